@@ -1,0 +1,290 @@
+// Value stacks, the message table, error paths, recursion guard, interrupts.
+#include "core/errors.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "core/heap.h"
+#include "core/symbols.h"
+#include "files/streams.h"
+#include "output/text.h"
+
+// The printer's entry points (output/print.h).
+void print_value(Value stream, Value v);
+extern bool readable_output;
+
+Value* region_a;
+Value* region_b;
+Value* arg_top;
+Value* save_top;
+Value* work_top;
+Value* eval_top;
+Value* frame_base;
+bool parser_pushing;
+bool in_loop;
+
+void (*reset_parser_hook)();
+void (*reset_console_hook)();
+
+std::uintptr_t machine_stack_floor;
+volatile int break_pending;
+volatile int user_interrupt_pending;
+
+const char* const error_messages[error_code_count] = {
+    "nested function definition not allowed",
+    "inadmissible function name",
+    "duplicate or inadmissible identifier",
+    "syntax error",
+    "not yet implemented",
+    "this case should not happen",
+    "incorrect number of arguments",
+    "bad parameter(s)",
+    "bad variable list",
+    "bad parameter list",
+    "undeclared variable",
+    "evaluation stack overflow",
+    "argument stack overflow",
+    "parse stack overflow",
+    "save stack overflow",
+    "work stack overflow",
+    "memory space exhausted",
+    "insufficient memory for evaluation",
+    "too large piece of memory requested",
+    "too deeply nested recursion",
+    "user interrupt",
+    "garbage collection failed",
+    "only allowed values are 2,8,10,16",
+    "integer number expected",
+    "integer variable expected",
+    "odd integer expected",
+    "number too big",
+    "non-negative integer < 2**31 expected",
+    "non-negative integer < 2**16 expected",
+    "integer -2**16 < x < 2**16 expected",
+    "positive number expected",
+    "non-negative number expected",
+    "float number expected",
+    "number expected",
+    "string too long",
+    "input buffer overflow",
+    "boolean or integer value expected",
+    "division by zero",
+    "basis must be /= 1",
+    "arithmetic overflow",
+    "argument out of range",
+    "index out of range",
+    "inadmissible input",
+    "buffer too short",
+    "broken string",
+    "byte_string expected",
+    "byte_string variable expected",
+    "string expected",
+    "string or symbol expected",
+    "array or string expected",
+    "bad subarray indices",
+    "vector expected",
+    "pointer is nil",
+    "pointer variable expected",
+    "stack variable expected",
+    "stack is empty",
+    "stack too big",
+    "variable argument: symbol expected",
+    "variable symbol expected",
+    "symbol expected",
+    "global symbol expected",
+    "non-constant symbol expected",
+    "bad field identifier",
+    "unbound symbol",
+    "undefined function",
+    "bad variable",
+    "not an admissible function",
+    "can't open file",
+    "file exists already",
+    "file variable expected",
+    "output file expected",
+    "text output file expected",
+    "binary output file expected",
+    "input file expected",
+    "text input file expected",
+    "binary input file expected",
+    "character expected",
+    "bad character input",
+    "integer < 2**16 expected",
+    "invalid argument type",
+    "bad type specification",
+    "type mismatch",
+    "unexpected ')'",
+    "')' expected",
+    "'(' expected",
+    "']' expected",
+    "unexpected end of file",
+    "built-in symbol cannot be made unbound",
+};
+
+void stacks_init() {
+    if (!region_a) region_a = new (std::nothrow) Value[region_a_cells];
+    if (!region_b) region_b = new (std::nothrow) Value[region_b_cells];
+    if (!region_a || !region_b) fatal_error(error_messages[err_memory_exhausted]);
+    stacks_reset();
+}
+
+void stacks_reset() {
+    arg_top = region_a - 1;
+    save_top = region_a + region_a_cells;
+    work_top = region_b - 1;
+    eval_top = region_b + region_b_cells;
+    frame_base = region_a;
+    parser_pushing = false;
+}
+
+Value report_error(Value context, const char* message, Value value) {
+    bool was_readable = readable_output;
+    readable_output = true;
+    Value err = stderr_stream;
+    fresh_line(err);
+    if (context != void_value && context != 0) {
+        print_value(err, context);
+        put_text(err, ": ");
+    }
+    put_text(err, message);
+    if (value != void_value && value != 0) {
+        put_text(err, ": ");
+        print_value(err, value);
+    }
+    new_line(err);
+    readable_output = was_readable;
+    return abort_value;
+}
+
+Value abort_with_error() {
+    symbol_extra(abort_value) = error_reason;
+    return abort_value;
+}
+
+void reset_runtime(const char* message) {
+    if (abort_value) set_symbol_value(abort_value, zero_value);
+    stacks_reset();
+    if (reset_parser_hook) reset_parser_hook();
+    if (reset_console_hook) reset_console_hook();
+    Value err = stderr_stream;
+    new_line(err);
+    put_text(err, message);
+    new_line(err);
+    put_text(err, "** RESET **");
+    new_line(err);
+}
+
+void exit_before_loop() {
+    flush_console();
+    close_all_files();
+    std::fflush(nullptr);
+    std::_Exit(254);
+}
+
+void raise_reset(const char* message) {
+    reset_runtime(message);
+    if (!in_loop) exit_before_loop();
+    throw ResetSignal{reset_code};
+}
+
+void fatal_error(const char* message) {
+    flush_console();
+    std::fputs("\n FATAL ERROR: \n", stdout);
+    std::fputs(message, stdout);
+    std::fputs("\n", stdout);
+    close_all_files();
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+// --- machine stack ------------------------------------------------------------------------
+
+namespace {
+constexpr std::size_t large_stack_bytes = 256u << 20;   // reserved, committed lazily
+constexpr std::size_t stack_margin = 512u << 10;        // room left for reporting
+std::size_t known_stack_size;
+
+struct ThreadCall {
+    int (*fn)(int, char**);
+    int argc;
+    char** argv;
+    int result;
+};
+
+void* thread_main(void* p) {
+    ThreadCall* call = static_cast<ThreadCall*>(p);
+    machine_stack_init(known_stack_size);
+    call->result = call->fn(call->argc, call->argv);
+    return nullptr;
+}
+}  // namespace
+
+void machine_stack_init(std::size_t usable) {
+    std::uintptr_t here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    if (usable == 0) {
+        struct rlimit rl;
+        usable = 8u << 20;
+        if (getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) usable = rl.rlim_cur;
+        if (usable > (64u << 20)) usable = 64u << 20;
+    }
+    // Leave the margin plus what the caller's frames already use.
+    std::size_t budget = usable > 2 * stack_margin ? usable - 2 * stack_margin : usable / 2;
+    machine_stack_floor = here > budget ? here - budget : 0;
+}
+
+void check_depth_slow() { raise_reset(err_recursion); }
+
+int run_on_large_stack(int (*fn)(int, char**), int argc, char** argv) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    ThreadCall call{fn, argc, argv, 0};
+    if (pthread_attr_setstacksize(&attr, large_stack_bytes) == 0) {
+        known_stack_size = large_stack_bytes;
+        pthread_t t;
+        if (pthread_create(&t, &attr, thread_main, &call) == 0) {
+            pthread_attr_destroy(&attr);
+            pthread_join(t, nullptr);
+            return call.result;
+        }
+    }
+    pthread_attr_destroy(&attr);
+    machine_stack_init(0);
+    return fn(argc, argv);
+}
+
+// --- interrupts -------------------------------------------------------------------------------
+
+namespace {
+void on_sigint(int) { break_pending = 1; }
+void on_sigquit(int) { user_interrupt_pending = 1; }
+}  // namespace
+
+void install_interrupt_handlers() {
+    struct sigaction sa {};
+    sa.sa_handler = on_sigint;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;   // no SA_RESTART: a blocking read returns and sees the flag
+    sigaction(SIGINT, &sa, nullptr);
+    sa.sa_handler = on_sigquit;
+    sigaction(SIGQUIT, &sa, nullptr);
+}
+
+void take_break() {
+    break_pending = 0;
+    raise_reset("interrupted by CTRL-C");
+}
+
+bool user_interrupt_requested() {
+    if (break_pending) take_break();
+    if (user_interrupt_pending) {
+        user_interrupt_pending = 0;
+        return true;
+    }
+    return false;
+}

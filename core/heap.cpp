@@ -1,0 +1,447 @@
+// Static space, heap geometry, allocation and the copying collector.
+#include "core/heap.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "core/errors.h"
+#include "core/symbols.h"
+#include "output/text.h"
+
+#if defined(QALDOR_ASAN)
+#include <sanitizer/asan_interface.h>
+#define POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define POISON(p, n) ((void)0)
+#define UNPOISON(p, n) ((void)0)
+#endif
+
+HeapBlock heap_blocks[17];
+int heap_block_count;
+int heap_chunk_count;
+int block_cells;
+int current_block;
+long collection_count;
+bool collection_running;
+bool gc_stress;
+bool allocate_static;
+
+Digit* scratch_a;
+Digit* scratch_b;
+int scratch_b_words;
+Digit* spare_area;
+int spare_words;
+
+int static_fill;
+int name_top;
+int package_mark;
+
+namespace {
+
+Cell* chunks[16];          // chunk base addresses
+bool chunk_released[16];
+int block_chunk[17];       // which chunk each block lives in
+Cell* static_space;
+Digit* scratch_a_area;
+
+int cur_fill, cur_end;     // working copies of the current block's fill/end
+
+constexpr int max_roots = 256;
+Value* extra_roots[max_roots];
+int extra_root_count;
+
+Value pseudo_symbols[3];   // _, __, ___ once they exist
+
+int half() { return heap_block_count / 2; }
+bool lower_half_active() { return heap_blocks[1].state != block_reserve; }
+
+void save_current() { heap_blocks[current_block].fill = static_cast<std::uint16_t>(cur_fill); }
+void load_current(int b) {
+    current_block = b;
+    cur_fill = heap_blocks[b].fill;
+    cur_end = heap_blocks[b].end;
+}
+
+void point_scratch() {
+    int n = heap_block_count;
+    int first = lower_half_active() ? n : 1;
+    int second = lower_half_active() ? n - 1 : 2;
+    scratch_b = reinterpret_cast<Digit*>(block_base[first] + heap_blocks[first].start);
+    scratch_b_words = 2 * (heap_blocks[first].end - heap_blocks[first].start);
+    if (heap_chunk_count == 2) {
+        spare_area = nullptr;
+        spare_words = 0;
+    } else {
+        spare_area = reinterpret_cast<Digit*>(block_base[second] + heap_blocks[second].start);
+        spare_words = 2 * (heap_blocks[second].end - heap_blocks[second].start);
+    }
+}
+
+[[noreturn]] void gc_failed() { fatal_error(error_messages[err_gc_failed]); }
+
+// Allocation in to-space during a collection: never collects.
+Value alloc_during_collect(unsigned tag, int n, Cell** address) {
+    if (cur_end - cur_fill < n) {
+        save_current();
+        int b = current_block;
+        for (;;) {
+            ++b;
+            if (b > heap_block_count) gc_failed();
+            if (heap_blocks[b].state != block_reserve && heap_blocks[b].end - heap_blocks[b].fill >= n) break;
+        }
+        heap_blocks[current_block].state = (cur_end - cur_fill < 8) ? block_full : block_left;
+        load_current(b);
+    }
+    Value v = make_word(tag, static_cast<unsigned>(current_block), static_cast<unsigned>(cur_fill));
+    *address = block_base[current_block] + cur_fill;
+    cur_fill += n;
+    return v;
+}
+
+// Copies the object v at *a refers to (if it is in from-space) and goes on
+// with its cells; the last cell of each object is followed by iteration, so
+// chains of last elements never nest on the machine stack.
+void forward(Cell* a) {
+    for (;;) {
+        Value v = *a;
+        if (is_immediate(v)) return;
+        unsigned b = aux_of(v);
+        if (b == 0 || b > static_cast<unsigned>(heap_block_count) || heap_blocks[b].state != block_reserve) return;
+        Cell* o = value_address(v);
+        if (header_kind(*o) == 255) {
+            *a = with_tag(*o, tag_of(v));
+            return;
+        }
+        unsigned tag = tag_of(v);
+        int n = object_cells(tag, o);
+        if (n <= 0) return;
+        Cell* dst;
+        Value nv = alloc_during_collect(tag, n, &dst);
+        std::memcpy(dst, o, static_cast<std::size_t>(n) * 4);
+        *a = nv;
+        *o = with_tag(nv, 255);
+        if (tag == tag_stream || tag > tag_vector) return;
+        if (n < 2) return;
+        for (int i = 1; i < n - 1; ++i) forward(dst + i);
+        a = dst + n - 1;
+    }
+}
+
+Value pseudo(int i) {
+    if (!pseudo_symbols[i]) {
+        static const char* names[3] = {"_", "__", "___"};
+        SymbolLookup l = lookup_symbol(names[i]);
+        if (l.found && l.kind == sym_pseudo_var) pseudo_symbols[i] = l.sym;
+    }
+    return pseudo_symbols[i];
+}
+
+void clear_pseudo(int i) {
+    Value s = pseudo(i);
+    if (s) set_symbol_value(s, zero_value);
+}
+
+Value find_room(unsigned tag, int n, Cell** address) {
+    save_current();
+    heap_blocks[current_block].state = (cur_end - cur_fill < 8) ? block_full : block_left;
+    if (n > block_cells) raise_reset(err_piece_too_large);
+    bool collected = false;
+    for (;;) {
+        int b = current_block;
+        for (int step = 0; step < heap_block_count; ++step) {
+            b = b % heap_block_count + 1;
+            HeapBlock& blk = heap_blocks[b];
+            if (blk.state == block_full || blk.state == block_reserve) continue;
+            if (blk.end - blk.fill >= n) {
+                load_current(b);
+                Value v = make_word(tag, static_cast<unsigned>(b), static_cast<unsigned>(cur_fill));
+                *address = block_base[b] + cur_fill;
+                cur_fill += n;
+                return v;
+            }
+        }
+        if (collected) break;
+        collect(true);
+        collected = true;
+    }
+    for (int i = 0; i < 3; ++i) clear_pseudo(i);
+    if (abort_value) set_symbol_value(abort_value, zero_value);
+    collect(false);
+    raise_reset(err_memory_for_evaluation);
+}
+
+void fill_from_space() {
+    // Old objects are dead after a flip: make stale reads loud.
+    for (int b = 1; b <= heap_block_count; ++b) {
+        if (heap_blocks[b].state != block_reserve) continue;
+        Cell* p = block_base[b] + heap_blocks[b].start;
+        int n = heap_blocks[b].end - heap_blocks[b].start;
+        if (gc_stress) {
+            for (int i = 0; i < n; ++i) p[i] = 0xFDFDFDFDu;   // tag 253: never valid
+        }
+    }
+}
+
+}  // namespace
+
+HeapGeometry heap_geometry(long m) {
+    int cells = 12000;
+    if (m == 0) m = 300;
+    else if (m < 64) m = 64;
+    else if (m >= 200) cells = 16000;
+    long limit = (cells / 250) * 16;
+    if (m > limit) m = limit;
+    int k = 2;
+    if (m >= 96) {
+        k = 16;
+        for (int c = 3; c <= 15; ++c) {
+            if (m / c <= cells / 250) { k = c; break; }
+        }
+    }
+    return HeapGeometry{k, static_cast<int>((m / k) * 250)};
+}
+
+void heap_init(long memory_kb) {
+    const char* stress = std::getenv("QALDOR_GC_STRESS");
+    gc_stress = stress && *stress && *stress != '0';
+    symbols_init();
+    stacks_init();
+    scratch_a_area = new (std::nothrow) Digit[scratch_a_words + 64];
+    static_space = new (std::nothrow) Cell[static_space_cells];
+    if (!scratch_a_area || !static_space) fatal_error(error_messages[err_memory_exhausted]);
+    scratch_a = scratch_a_area;
+    std::memset(static_space, 0, static_space_cells * sizeof(Cell));
+    block_base[0] = block_base[17] = static_space;
+    static_fill = 0;
+    name_top = static_space_cells * 4;
+
+    HeapGeometry g = heap_geometry(memory_kb);
+    block_cells = g.block_cells;
+    int got = 0;
+    for (int i = 0; i < g.chunks; ++i) {
+        chunks[i] = new (std::nothrow) Cell[static_cast<std::size_t>(block_cells)];
+        if (!chunks[i]) break;
+        ++got;
+    }
+    // Keep some memory for the platform's own use (file buffers).
+    void* margin = std::malloc(6000);
+    if (!margin && got > 0) {
+        delete[] chunks[--got];
+        chunks[got] = nullptr;
+    }
+    std::free(margin);
+    if (got < 2) fatal_error(error_messages[err_memory_exhausted]);
+    heap_chunk_count = got;
+
+    int b = 0;
+    int split = (got % 2 == 1) ? (got + 1) / 2 : 0;   // 1-based chunk to split
+    for (int c = 1; c <= got; ++c) {
+        Cell* base = chunks[c - 1];
+        if (c == split) {
+            ++b;
+            block_base[b] = base;
+            heap_blocks[b] = HeapBlock{0, 0, static_cast<std::uint16_t>(block_cells / 2), 0};
+            block_chunk[b] = c - 1;
+            ++b;
+            block_base[b] = base;
+            heap_blocks[b] = HeapBlock{0, static_cast<std::uint16_t>(block_cells / 2),
+                                       static_cast<std::uint16_t>(block_cells),
+                                       static_cast<std::uint16_t>(block_cells / 2)};
+            block_chunk[b] = c - 1;
+        } else {
+            ++b;
+            block_base[b] = base;
+            heap_blocks[b] = HeapBlock{0, 0, static_cast<std::uint16_t>(block_cells), 0};
+            block_chunk[b] = c - 1;
+        }
+    }
+    heap_block_count = b;
+    for (int i = 1; i <= heap_block_count; ++i)
+        heap_blocks[i].state = i <= half() ? block_active : block_reserve;
+    for (int i = heap_block_count + 1; i <= 16; ++i) block_base[i] = nullptr;
+    load_current(1);
+    collection_count = 0;
+    collection_running = false;
+    point_scratch();
+}
+
+void heap_shutdown() {
+    for (int i = 0; i < heap_chunk_count; ++i) {
+        if (!chunk_released[i]) delete[] chunks[i];
+        chunks[i] = nullptr;
+    }
+    delete[] static_space;
+    delete[] scratch_a_area;
+    static_space = nullptr;
+    scratch_a_area = nullptr;
+}
+
+int heap_room() { return cur_end - cur_fill; }
+
+Value heap_alloc(unsigned tag, int n, Cell** address) {
+    if (allocate_static) return static_alloc(tag, n, address);
+    if (collection_running) return alloc_during_collect(tag, n, address);
+    if (gc_stress) collect(true);
+    if (cur_end - cur_fill < n) return find_room(tag, n, address);
+    Value v = make_word(tag, static_cast<unsigned>(current_block), static_cast<unsigned>(cur_fill));
+    *address = block_base[current_block] + cur_fill;
+    cur_fill += n;
+    return v;
+}
+
+Value static_alloc(unsigned tag, int n, Cell** address) {
+    if ((static_fill + n) * 4 > name_top) fatal_error(error_messages[err_memory_exhausted]);
+    Value v = make_word(tag, 0, static_cast<unsigned>(static_fill));
+    *address = static_space + static_fill;
+    static_fill += n;
+    return v;
+}
+
+char* static_text(int n) {
+    if (name_top - n < static_fill * 4) fatal_error(error_messages[err_memory_exhausted]);
+    name_top -= n;
+    return reinterpret_cast<char*>(static_space) + name_top;
+}
+
+std::uint32_t static_offset(const void* p) {
+    return static_cast<std::uint32_t>(static_cast<const char*>(p) - reinterpret_cast<const char*>(static_space));
+}
+char* static_pointer(std::uint32_t offset) { return reinterpret_cast<char*>(static_space) + offset; }
+
+bool heap_contains(const void* p) {
+    const Cell* c = static_cast<const Cell*>(p);
+    for (int i = 0; i < heap_chunk_count; ++i) {
+        if (chunks[i] && c >= chunks[i] && c < chunks[i] + block_cells) return true;
+    }
+    return false;
+}
+
+void heap_add_root(Value* place) {
+    for (int i = 0; i < extra_root_count; ++i)
+        if (extra_roots[i] == place) return;
+    if (extra_root_count >= max_roots) fatal_error(error_messages[err_memory_exhausted]);
+    extra_roots[extra_root_count++] = place;
+}
+
+bool collect(bool with_stacks) {
+    ++collection_count;
+    if (collection_running) gc_failed();
+    collection_running = true;
+    save_current();
+    int first_new = 0;
+    for (int b = 1; b <= heap_block_count; ++b) {
+        HeapBlock& blk = heap_blocks[b];
+        blk.fill = blk.start;
+        if (blk.state == block_reserve) {
+            blk.state = block_active;
+            UNPOISON(block_base[b] + blk.start, (blk.end - blk.start) * sizeof(Cell));
+            if (!first_new) first_new = b;
+        } else {
+            blk.state = block_reserve;
+        }
+    }
+    load_current(first_new);
+
+    clear_pseudo(2);
+    for_each_listed_record([](Cell* rec) {
+        if (header_kind(*rec) & 0x0E) forward(rec + 1);
+    });
+    if (abort_value) forward(&symbol_value_cell(abort_value));
+    for (int i = 0; i < extra_root_count; ++i) forward(extra_roots[i]);
+    if (with_stacks) {
+        for (Value* p = region_a; p <= arg_top; ++p) forward(p);
+        for (Value* p = region_b; p <= work_top; ++p) forward(p);
+        for (Value* p = region_b + region_b_cells - 1; p >= eval_top; --p) forward(p);
+    }
+    save_current();
+    point_scratch();
+    fill_from_space();
+    collection_running = false;
+    return true;
+}
+
+void release_reserve() {
+    if (!lower_half_active()) collect(true);
+    for (int b = half() + 1; b <= heap_block_count; ++b) {
+        if (heap_blocks[b].start != 0) continue;   // upper half of a split chunk
+        int c = block_chunk[b];
+        if (!chunk_released[c]) {
+            delete[] chunks[c];
+            chunks[c] = nullptr;
+            chunk_released[c] = true;
+        }
+    }
+}
+
+bool reacquire_reserve() {
+    bool ok = true;
+    for (int c = 0; c < heap_chunk_count; ++c) {
+        if (!chunk_released[c]) continue;
+        chunks[c] = new (std::nothrow) Cell[static_cast<std::size_t>(block_cells)];
+        if (!chunks[c]) { ok = false; continue; }
+        chunk_released[c] = false;
+        for (int b = 1; b <= heap_block_count; ++b)
+            if (block_chunk[b] == c) block_base[b] = chunks[c];
+    }
+    if (ok) point_scratch();
+    return ok;
+}
+
+HeapStatistics heap_statistics() {
+    save_current();
+    HeapStatistics s{0, 0, 0, 0};
+    for (int b = 1; b <= heap_block_count; ++b) {
+        const HeapBlock& blk = heap_blocks[b];
+        long size = blk.end - blk.start;
+        if (blk.state == block_reserve) {
+            s.reserved += size * 4;
+        } else {
+            s.active += size * 4;
+            if (blk.state == block_active || blk.state == block_left) s.free += (blk.end - blk.fill) * 4;
+        }
+    }
+    s.static_free = name_top - static_fill * 4;
+    return s;
+}
+
+// --- builtins gc and memavail ----------------------------------------------------------
+
+namespace {
+
+Value gc_symbol, memavail_symbol;
+
+void memavail_report() {
+    HeapStatistics s = heap_statistics();
+    new_line(stdout_stream);
+    put_format(stdout_stream, "total number of garbage collections: ~D", static_cast<std::intptr_t>(collection_count));
+    new_line(stdout_stream);
+    put_format(stdout_stream, "~8D Bytes reserved; ~D Bytes active ", s.reserved, s.active);
+    put_format(stdout_stream, "(~D used, ~D free)", s.active - s.free, s.free);
+    new_line(stdout_stream);
+    put_format(stdout_stream, "~8D Bytes free for user defined symbols and symbol names", s.static_free);
+    new_line(stdout_stream);
+}
+
+Value free_kilobytes() { return make_integer32(static_cast<std::int32_t>(heap_statistics().free >> 10)); }
+
+Value builtin_gc(int n) {
+    collect(true);
+    memavail_report();
+    return free_kilobytes();
+}
+
+Value builtin_memavail(int n) {
+    bool quiet = n == 1 && arg_at(0) == zero_value;
+    if (!quiet) memavail_report();
+    return free_kilobytes();
+}
+
+}  // namespace
+
+void heap_register() {
+    gc_symbol = register_builtin("gc", sym_builtin, builtin_gc, 2);
+    memavail_symbol = register_builtin("memavail", sym_builtin, builtin_memavail, 2);
+}

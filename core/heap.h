@@ -1,0 +1,87 @@
+// The static space, the collectable heap and its copying collector.
+//
+// Block 0 is the static space (4000 cells): symbol records and permanent
+// objects grow upward from cell 0, name texts downward from the top.  The
+// collectable heap is k equal chunks from the memory setting; an odd middle
+// chunk is split so that the blocks form two halves of equal count.  One half
+// is active, the other idle; a collection copies the live objects from the
+// roots into the idle half and flips.
+//
+// While a half is idle, its first block is the arithmetic scratch area
+// scratch_b and its second block the spare area.  Both move at every
+// collection: nothing may be kept in them across an allocation.
+#pragma once
+#include "core/value.h"
+
+constexpr int static_space_cells = 4000;
+constexpr int scratch_a_words = 5000 + 2064;
+
+struct HeapBlock {
+    std::uint8_t state;   // 0 active, 1 active left with >= 8 free, 2 full, 4 reserve
+    std::uint16_t fill;   // next free cell
+    std::uint16_t end;    // one past the last usable cell
+    std::uint16_t start;  // first usable cell
+};
+enum : std::uint8_t { block_active = 0, block_left = 1, block_full = 2, block_reserve = 4 };
+
+extern HeapBlock heap_blocks[17];     // 1..heap_block_count
+extern int heap_block_count;          // N (even)
+extern int heap_chunk_count;          // k
+extern int block_cells;               // cells per chunk
+extern int current_block;
+extern long collection_count;
+extern bool collection_running;
+extern bool gc_stress;                // collect before every collectable allocation
+// While set, the make_* constructors allocate in the static space (for
+// permanent objects built by the registration routines).
+extern bool allocate_static;
+
+extern Digit* scratch_a;              // scratch_a_words Digits
+extern Digit* scratch_b;              // scratch_b_words Digits
+extern int scratch_b_words;
+extern Digit* spare_area;             // spare_words Digits (may be 0)
+extern int spare_words;
+
+extern int static_fill;               // next free static cell
+extern int name_top;                  // byte offset of the lowest name byte
+extern int package_mark;              // static_fill at the end of start-up
+
+// The memory setting in kilobytes (0 = default).  Fatal on failure.
+void heap_init(long memory_kb);
+void heap_shutdown();
+
+// Heap geometry without allocating anything (for tests and heap_init).
+struct HeapGeometry { int chunks; int block_cells; };
+HeapGeometry heap_geometry(long memory_kb);
+
+// n cells in the current block (find_room when short).  May collect.
+// Cells are not initialised.
+Value heap_alloc(unsigned tag, int n, Cell** address);
+Value static_alloc(unsigned tag, int n, Cell** address);
+char* static_text(int n);
+// Byte offset of p within the static space, and back (names are stored as
+// offsets so that they fit a cell).
+std::uint32_t static_offset(const void* p);
+char* static_pointer(std::uint32_t offset);
+
+// True when p lies inside a heap chunk (active or reserve half).
+bool heap_contains(const void* p);
+
+bool collect(bool with_stacks);
+// Cells of the current block still free (an allocation of at most this many
+// cells cannot collect, unless gc_stress is set).
+int heap_room();
+
+// Around `system`: give the idle half back to the platform and take it again.
+void release_reserve();
+bool reacquire_reserve();
+
+struct HeapStatistics { long reserved, active, free, static_free; };
+HeapStatistics heap_statistics();
+
+// Extra roots held by C++ code outside the Value stacks (pseudo-variables
+// whose symbols are not listed, module globals holding heap Values).
+void heap_add_root(Value* place);
+
+// Registers the builtins `gc` and `memavail`.
+void heap_register();

@@ -1,0 +1,81 @@
+// Symbols: 5-cell records in the static space, a table of 509 sorted chains.
+//
+// Record cells: 0 = kind byte, flag 0, self index; 1 = value (a Value, or
+// for builtins the index of the handler in builtin_handlers); 2 = name (see
+// name_ref below); 3 = next record's cell index + 1 (0 = end of chain);
+// 4 = extra (high half: arity spec index of a builtin, or the parser's slot
+// mark; for unlisted symbols any Value).
+#pragma once
+#include "core/value.h"
+
+enum : std::uint8_t {
+    sym_unbound = 0,
+    sym_variable = 2,
+    sym_constant = 4,
+    sym_function = 6,
+    sym_function_var = 8,
+    sym_user_type = 12,
+    sym_builtin = 16,
+    sym_pseudo_var = 18,
+    sym_special = 32,
+    sym_infix_word = 48,
+    sym_named_constant = 64,
+    sym_small_constant = 80,
+    sym_keyword = 96,
+    sym_type = 112,
+    sym_syntax_word = 160,
+    sym_system = 224,
+    sym_internal = 226,
+};
+
+constexpr int symbol_table_size = 509;
+constexpr int symbol_record_cells = 5;
+
+// A builtin handler: returns one Value.  n is the argument count for
+// n-argument nodes (tags 20/14); other nodes pass their own count.
+using Builtin = Value (*)(int n);
+
+// --- record fields ----------------------------------------------------------------
+inline Cell& symbol_value_cell(Value sym) { return symbol_record_of(sym)[1]; }
+inline Value symbol_value(Value sym) { return symbol_record_of(sym)[1]; }
+inline void set_symbol_value(Value sym, Value v) { symbol_record_of(sym)[1] = v; }
+inline Cell& symbol_extra(Value sym) { return symbol_record_of(sym)[4]; }
+inline void set_symbol_kind(Value sym, unsigned kind) {
+    Cell* r = symbol_record_of(sym);
+    *r = (*r & ~0xFFu) | (kind & 0xFFu);
+}
+const char* symbol_name(Value sym);
+inline Value symbol_of_record(const Cell* rec) { return make_word(tag_symbol, 0, header_count(*rec)); }
+Builtin symbol_handler(Value sym);
+inline int symbol_spec_index(Value sym) { return static_cast<int>(symbol_extra(sym) >> 16); }
+inline bool is_builtin_kind(unsigned kind) { return kind == sym_builtin || kind == sym_special; }
+
+// --- the table ---------------------------------------------------------------------
+unsigned symbol_hash(const char* name);
+void symbols_init();   // clears the table (start-up)
+
+struct SymbolLookup { Value sym; std::uint8_t kind; bool found; };
+// Find or create (kind 0, name copied into the name area).
+Value intern_symbol(const char* name, std::uint8_t* kind = nullptr);
+Value intern_symbol_n(const char* name, int len, std::uint8_t* kind = nullptr);
+SymbolLookup lookup_symbol(const char* name);
+// Find or create (name not copied: it must be a permanent text).
+Value define_symbol(const char* name, unsigned kind, Value value);
+Value register_builtin(const char* name, unsigned kind, Builtin handler, int spec);
+Value make_internal_symbol(const char* name, unsigned kind, Value value, Cell extra);
+Value make_internal_builtin(const char* name, unsigned kind, Builtin handler, Cell extra);
+Value make_self_symbol(const char* name, unsigned kind);
+// The single text symbol whose name is overwritten by each call.
+Value text_symbol(const char* text);
+void text_symbol_register();
+// Iterates the listed records; restart begins at bucket 0.  nullptr at the end.
+Cell* next_symbol(bool restart);
+// The collector's own walk over the listed records (next_symbol's position
+// belongs to `symbols`, which may collect while it iterates).
+void for_each_listed_record(void (*fn)(Cell* rec));
+
+// --- arity ---------------------------------------------------------------------------
+constexpr int arg_spec_count = 28;
+void arg_spec_register();
+// 1: build the node by count; 255: always the n-argument node; 0: wrong count.
+int check_arity(Value sym, int n);

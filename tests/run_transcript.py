@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""Runs one transcript case against the qaldor binary.
+
+A case file has sections introduced by lines "%%% <section>":
+  args            one line of extra command-line words
+  file <name>     a file created in the working directory before the run
+  input           standard input
+  output          expected standard output, exact
+  stderr          expected standard error, exact (absent: must be empty)
+  exit            expected exit code (default 0)
+  skip-gc-stress  skip when QALDOR_GC_STRESS is set (the case depends on
+                  what a collection changes)
+The program runs in a fresh temporary directory with "-q" added unless the
+args contain "-v" or "-V".  Exit code 77 means skipped (CTest SKIP_RETURN_CODE).
+"""
+import os
+import shlex
+import subprocess
+import sys
+import tempfile
+
+
+def parse(path):
+    sections = {}
+    files = []
+    current = None
+    lines = []
+
+    def close():
+        if current is None:
+            return
+        text = "".join(lines)
+        if current[0] == "file":
+            files.append((current[1], text))
+        else:
+            sections[current[0]] = text
+
+    with open(path, encoding="latin-1", newline="") as f:
+        for line in f:
+            if line.startswith("%%% "):
+                close()
+                words = line[4:].strip().split(None, 1)
+                current = (words[0], words[1] if len(words) > 1 else "")
+                lines = []
+            else:
+                lines.append(line)
+    close()
+    return sections, files
+
+
+def show_diff(name, want, got):
+    import difflib
+    sys.stdout.write(f"--- {name} differs ---\n")
+    for line in difflib.unified_diff(want.splitlines(True), got.splitlines(True), "expected", "actual"):
+        sys.stdout.write(line if line.endswith("\n") else line + "\n")
+
+
+def main():
+    binary, case = sys.argv[1], sys.argv[2]
+    sections, files = parse(case)
+    if "skip-gc-stress" in sections and os.environ.get("QALDOR_GC_STRESS", "0") not in ("", "0"):
+        print("skipped under collect-on-every-allocation")
+        return 77
+    args = shlex.split(sections.get("args", ""))
+    if not any(a.lower() == "-v" for a in args):
+        args = ["-q"] + args
+    timeout = float(os.environ.get("QALDOR_TRANSCRIPT_TIMEOUT", "120"))
+    with tempfile.TemporaryDirectory(prefix="qaldor-t-") as tmp:
+        for name, text in files:
+            full = os.path.join(tmp, name)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, "w", encoding="latin-1", newline="") as f:
+                f.write(text)
+        try:
+            proc = subprocess.run([binary] + args, input=sections.get("input", "").encode("latin-1"),
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=tmp, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            print(f"timed out after {timeout} s")
+            return 1
+    out = proc.stdout.decode("latin-1")
+    err = proc.stderr.decode("latin-1")
+    ok = True
+    if out != sections.get("output", ""):
+        show_diff("stdout", sections.get("output", ""), out)
+        ok = False
+    if err != sections.get("stderr", ""):
+        show_diff("stderr", sections.get("stderr", ""), err)
+        ok = False
+    want_exit = int(sections.get("exit", "0").strip() or "0")
+    if proc.returncode != want_exit:
+        print(f"exit code {proc.returncode}, expected {want_exit}")
+        ok = False
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
