@@ -207,6 +207,7 @@ HeapGeometry heap_geometry(long m) {
 void heap_init(long memory_kb) {
     const char* stress = std::getenv("QALDOR_GC_STRESS");
     gc_stress = stress && *stress && *stress != '0';
+    if (static_space) heap_shutdown();   // a second start-up (tests)
     symbols_init();
     stacks_init();
     scratch_a_area = new (std::nothrow) Digit[scratch_a_words + 64];
@@ -273,6 +274,8 @@ void heap_shutdown() {
         if (!chunk_released[i]) delete[] chunks[i];
         chunks[i] = nullptr;
     }
+    for (int i = 0; i < 16; ++i) chunk_released[i] = false;
+    heap_chunk_count = 0;
     delete[] static_space;
     delete[] scratch_a_area;
     static_space = nullptr;
