@@ -168,6 +168,8 @@ Value abort_with_error() {
 }
 
 void reset_runtime(const char* message) {
+    staged_values = nullptr;
+    staged_count = 0;
     if (abort_value) set_symbol_value(abort_value, zero_value);
     stacks_reset();
     if (reset_parser_hook) reset_parser_hook();

@@ -35,6 +35,9 @@ int scratch_b_words;
 Digit* spare_area;
 int spare_words;
 
+Cell* staged_values;
+int staged_count;
+
 int static_fill;
 int name_top;
 int package_mark;
@@ -354,6 +357,7 @@ bool collect(bool with_stacks) {
     });
     if (abort_value) forward(&symbol_value_cell(abort_value));
     for (int i = 0; i < extra_root_count; ++i) forward(extra_roots[i]);
+    for (int i = 0; i < staged_count; ++i) forward(staged_values + i);
     if (with_stacks) {
         for (Value* p = region_a; p <= arg_top; ++p) forward(p);
         for (Value* p = region_b; p <= work_top; ++p) forward(p);

@@ -79,6 +79,10 @@ bool reacquire_reserve();
 struct HeapStatistics { long reserved, active, free, static_free; };
 HeapStatistics heap_statistics();
 
+// Cells staged by a constructor while its allocation collects (roots).
+extern Cell* staged_values;
+extern int staged_count;
+
 // Extra roots held by C++ code outside the Value stacks (pseudo-variables
 // whose symbols are not listed, module globals holding heap Values).
 void heap_add_root(Value* place);

@@ -20,16 +20,28 @@ bool may_collect(int cells) {
     return !allocate_static && (gc_stress || cells > heap_room());
 }
 
+// Objects of these tags hold Values in their cells (after cell 0).
+bool holds_values(unsigned tag) { return tag < tag_stream || (tag > tag_stream && tag <= tag_vector); }
+
 // Allocates cells for tag and copies bytes from src to byte offset `at` of
-// the new object; src may lie anywhere.
-Value alloc_copy(unsigned tag, int cells, int at, const void* src, std::size_t bytes, Cell** out) {
+// the new object; src may lie anywhere.  When the allocation may collect,
+// the source is staged first; staged Values (whose first `skip` cells are
+// raw) are roots of that collection, so they come out forwarded.
+Value alloc_copy(unsigned tag, int cells, int at, const void* src, std::size_t bytes, Cell** out, int skip = 0) {
     const void* from = src;
-    if (bytes && may_collect(cells) && heap_contains(src)) {
+    bool values = holds_values(tag);
+    if (bytes && may_collect(cells) && (values || heap_contains(src))) {
         std::memcpy(staging, src, bytes);
         from = staging;
+        if (values) {
+            staged_values = staging + skip;
+            staged_count = static_cast<int>(bytes / sizeof(Cell)) - skip;
+        }
     }
     Cell* p;
     Value v = heap_alloc(tag, cells, &p);
+    staged_values = nullptr;
+    staged_count = 0;
     if (bytes) std::memcpy(reinterpret_cast<char*>(p) + at, from, bytes);
     *out = p;
     return v;
@@ -218,7 +230,8 @@ Value copy_object(const Cell* place) {
     int n = object_cells(tag_of(v), o);
     if (n <= 0) return v;
     Cell* p;
-    Value c = alloc_copy(tag_of(v), n, 0, o, static_cast<std::size_t>(n) * 4, &p);
+    // Cell 0 is a header (or a call node's symbol), never a heap reference.
+    Value c = alloc_copy(tag_of(v), n, 0, o, static_cast<std::size_t>(n) * 4, &p, 1);
     return c;
 }
 

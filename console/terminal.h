@@ -1,0 +1,52 @@
+// A small terminal layer over termios and ANSI/VT100 escape sequences: the
+// console operations the line editor needs, and key reading with the PC key
+// codes (ordinary keys by their character code, extended keys as scan code
+// times 256).
+//
+// Raw mode is on only while a key is awaited by the editor or get_key; the
+// original mode is restored on every exit path (term_leave_raw, at exit and
+// on the fatal signals).
+#pragma once
+
+// Extended key codes (scan code * 256).
+enum : int {
+    key_shift_tab = 15 * 256,
+    key_home = 71 * 256, key_up = 72 * 256, key_pgup = 73 * 256,
+    key_left = 75 * 256, key_right = 77 * 256,
+    key_end = 79 * 256, key_down = 80 * 256, key_pgdn = 81 * 256,
+    key_del = 83 * 256,
+    key_ctrl_f1 = 94 * 256, key_ctrl_f2 = 95 * 256, key_ctrl_f3 = 96 * 256,
+    key_alt_f1 = 104 * 256, key_alt_f2 = 105 * 256, key_alt_f3 = 106 * 256,
+    key_ctrl_left = 115 * 256, key_ctrl_right = 116 * 256,
+    key_ctrl_pgdn = 118 * 256, key_ctrl_pgup = 132 * 256,
+    // Not PC keys: what a Unix terminal adds.
+    key_eof = -1,          // Ctrl-D
+    key_paste_begin = -2,  // bracketed paste
+    key_paste_end = -3,
+    key_interrupted = -4,  // Ctrl-C arrived while waiting
+    key_resized = -5,      // the window size changed
+};
+
+bool term_is_terminal();
+void term_enter_raw();      // also turns bracketed paste on
+void term_leave_raw();
+// Waits for a key (raw mode must be on); returns its code or one of the
+// negative codes above.
+int term_read_key();
+// Discards keys waiting in the input.
+void term_discard_input();
+
+void term_size(int* width, int* height);
+// The cursor's row (1-based), asked of the terminal; fallback when no
+// answer comes.
+int term_cursor_row(int fallback);
+
+void term_goto(int column, int row);
+void term_write(const char* text, int n);
+void term_clear_eol();
+void term_clear_below();
+void term_insert_row();     // at the cursor row; rows below move down
+void term_delete_row();     // the cursor row; rows below move up
+void term_scroll_up();      // the whole screen up one row (new bottom row blank)
+void term_scroll_down();    // the whole screen down one row (new top row blank)
+void term_flush();
