@@ -33,6 +33,9 @@ void (*reset_parser_hook)();
 void (*reset_console_hook)();
 
 std::uintptr_t machine_stack_floor;
+#if defined(QALDOR_FUZZ)
+long fuzz_step_budget = 1L << 40;
+#endif
 volatile int break_pending;
 volatile int user_interrupt_pending;
 

@@ -155,7 +155,15 @@ extern volatile int break_pending;
 extern volatile int user_interrupt_pending;
 void install_interrupt_handlers();
 void take_break();                   // resets "interrupted by CTRL-C"
+#if defined(QALDOR_FUZZ)
+// The fuzz build gives every input a budget of evaluation steps; when it is
+// spent the user interrupt fires, so no input can hang the fuzzer.
+extern long fuzz_step_budget;
+#endif
 inline void poll_user_interrupt() {
+#if defined(QALDOR_FUZZ)
+    if (--fuzz_step_budget < 0) user_interrupt_pending = 1;
+#endif
     if (break_pending | user_interrupt_pending) {
         if (break_pending) take_break();
         user_interrupt_pending = 0;

@@ -42,7 +42,14 @@ void set_stream_column(Value s, int c) {
     if (tag_of(s) == tag_stream) set_header_count(value_address(s), static_cast<unsigned>(c));
 }
 
+#if defined(QALDOR_FUZZ)
+long fuzz_output_budget = 1L << 40;
+#endif
+
 void emit_char(Value s, int ch) {
+#if defined(QALDOR_FUZZ)
+    if (--fuzz_output_budget < 0) return;
+#endif
     if (protocol_active && is_console(s)) {
         if (protocol) std::putc(ch, protocol);
         console_put(stdout, ch);

@@ -26,6 +26,10 @@ int stream_column(Value stream);
 void set_stream_column(Value stream, int column);
 
 void emit_char(Value stream, int ch);     // routes one character, no column
+#if defined(QALDOR_FUZZ)
+// The fuzz build drops output beyond this many characters per input.
+extern long fuzz_output_budget;
+#endif
 int put_wrapped(Value stream, const char* text, int width, int mark);
 int put_text(Value stream, const char* text);
 int put_text_n(Value stream, const char* text, int len);   // may contain 0 bytes
