@@ -1,0 +1,237 @@
+// Kernel timings. Sizes are in 16-bit Digits. With QALDOR_HAVE_GMP the same
+// operands go through GMP's mpn layer (64-bit limbs holding the same bytes),
+// so each nat_* line has a gmp_* line to compare with.
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "arith/nat.h"
+
+#ifdef QALDOR_HAVE_GMP
+#include <gmp.h>
+#endif
+
+namespace {
+
+using Num = std::vector<Digit>;
+
+Num operand(int n, unsigned salt) {
+  std::mt19937_64 rng(0x5eed0000u + unsigned(n) * 131u + salt);
+  Num a(n);
+  for (auto& d : a) d = Digit(rng());
+  if (n) a[n - 1] |= 1;
+  return a;
+}
+
+const std::vector<long> kSizes = {4, 16, 64, 256, 1000, 2500};
+
+void sizes(benchmark::internal::Benchmark* b) {
+  for (long n : kSizes) b->Arg(n);
+}
+void sizes_conv(benchmark::internal::Benchmark* b) {
+  for (long n : kSizes) b->Arg(n);
+  b->Arg(5000);
+}
+
+// ---- qaldor kernel ------------------------------------------------------------------
+
+void BM_nat_mul(benchmark::State& st) {
+  int n = int(st.range(0));
+  Num x = operand(n, 1), y = operand(n, 2), d(2 * n), w(n + 1);
+  for (auto _ : st) benchmark::DoNotOptimize(nat_mul(x.data(), n, y.data(), n, d.data(), w.data()));
+}
+BENCHMARK(BM_nat_mul)->Apply(sizes);
+
+// Unbalanced: n by n / 4 Digits.
+void BM_nat_mul_unbalanced(benchmark::State& st) {
+  int n = int(st.range(0)), m = n / 4 > 1 ? n / 4 : 2;
+  Num x = operand(n, 1), y = operand(m, 2), d(n + m), w(n + 1);
+  for (auto _ : st) benchmark::DoNotOptimize(nat_mul(x.data(), n, y.data(), m, d.data(), w.data()));
+}
+BENCHMARK(BM_nat_mul_unbalanced)->Apply(sizes);
+
+void BM_nat_sqr(benchmark::State& st) {
+  int n = int(st.range(0));
+  Num x = operand(n, 1), d(2 * n), w(n + 1);
+  for (auto _ : st) benchmark::DoNotOptimize(nat_mul(x.data(), n, x.data(), n, d.data(), w.data()));
+}
+BENCHMARK(BM_nat_sqr)->Apply(sizes);
+
+// 2n by n Digits (5000 by 2500 at the top size); the copy of x is included.
+void BM_nat_divmod(benchmark::State& st) {
+  int n = int(st.range(0));
+  Num x0 = operand(2 * n, 3), y = operand(n, 4), x(2 * n), q(n + 1), w(n + 1);
+  for (auto _ : st) {
+    std::memcpy(x.data(), x0.data(), x0.size() * 2);
+    int r;
+    benchmark::DoNotOptimize(nat_divmod(x.data(), 2 * n, y.data(), n, q.data(), r, w.data()));
+  }
+}
+BENCHMARK(BM_nat_divmod)->Apply(sizes);
+
+void BM_nat_mod(benchmark::State& st) {
+  int n = int(st.range(0));
+  Num x0 = operand(2 * n, 3), y = operand(n, 4), x(2 * n), w(2 * n + 2);
+  for (auto _ : st) {
+    std::memcpy(x.data(), x0.data(), x0.size() * 2);
+    benchmark::DoNotOptimize(nat_mod(x.data(), 2 * n, y.data(), n, w.data()));
+  }
+}
+BENCHMARK(BM_nat_mod)->Apply(sizes);
+
+void BM_nat_isqrt(benchmark::State& st) {
+  int n = int(st.range(0));
+  Num x0 = operand(n, 5), x(n + 2), root(n / 2 + 2), w(n + 2);
+  for (auto _ : st) {
+    std::memcpy(x.data(), x0.data(), x0.size() * 2);
+    benchmark::DoNotOptimize(nat_isqrt(x.data(), n, root.data(), w.data()));
+  }
+}
+BENCHMARK(BM_nat_isqrt)->Apply(sizes);
+
+void BM_nat_gcd(benchmark::State& st) {
+  int n = int(st.range(0));
+  Num x0 = operand(n, 6), y0 = operand(n, 7), x(n), y(n), w(n + 1);
+  for (auto _ : st) {
+    x = x0;
+    y = y0;
+    benchmark::DoNotOptimize(nat_gcd(x.data(), n, y.data(), n, w.data()));
+  }
+}
+BENCHMARK(BM_nat_gcd)->Apply(sizes);
+
+void BM_nat_to_bcd(benchmark::State& st) {
+  int n = int(st.range(0));
+  Num x0 = operand(n, 8), x(n), out(2 * n + 4);
+  for (auto _ : st) {
+    std::memcpy(x.data(), x0.data(), x0.size() * 2);
+    benchmark::DoNotOptimize(nat_to_bcd(x.data(), n, out.data()));
+  }
+}
+BENCHMARK(BM_nat_to_bcd)->Apply(sizes_conv);
+
+std::string decimal_text(int n) {
+  Num x = operand(n, 8), out(2 * n + 4);
+  int d = nat_to_bcd(x.data(), n, out.data());
+  std::string s;
+  for (int i = d - 1; i >= 0; --i) s += char('0' + ((out[i / 4] >> (4 * (i % 4))) & 15));
+  return s;
+}
+
+void BM_nat_from_decimal(benchmark::State& st) {
+  int n = int(st.range(0));
+  std::string text = decimal_text(n);
+  Num dst(n + 2), w(text.size() / 4 + 2);
+  for (auto _ : st) benchmark::DoNotOptimize(nat_from_decimal(text.c_str(), dst.data(), w.data()));
+}
+BENCHMARK(BM_nat_from_decimal)->Apply(sizes_conv);
+
+// ---- GMP's mpn on the same operands ---------------------------------------------------------
+
+#ifdef QALDOR_HAVE_GMP
+
+std::vector<mp_limb_t> limbs(const Num& a) {
+  std::vector<mp_limb_t> l((a.size() + 3) / 4, 0);
+  std::memcpy(l.data(), a.data(), a.size() * 2);
+  return l;
+}
+
+void BM_gmp_mul(benchmark::State& st) {
+  int n = int(st.range(0));
+  auto x = limbs(operand(n, 1)), y = limbs(operand(n, 2));
+  std::vector<mp_limb_t> d(x.size() + y.size());
+  for (auto _ : st) {
+    mpn_mul(d.data(), x.data(), mp_size_t(x.size()), y.data(), mp_size_t(y.size()));
+    benchmark::DoNotOptimize(d.data());
+  }
+}
+BENCHMARK(BM_gmp_mul)->Apply(sizes);
+
+void BM_gmp_mul_unbalanced(benchmark::State& st) {
+  int n = int(st.range(0)), m = n / 4 > 1 ? n / 4 : 2;
+  auto x = limbs(operand(n, 1)), y = limbs(operand(m, 2));
+  std::vector<mp_limb_t> d(x.size() + y.size());
+  for (auto _ : st) {
+    mpn_mul(d.data(), x.data(), mp_size_t(x.size()), y.data(), mp_size_t(y.size()));
+    benchmark::DoNotOptimize(d.data());
+  }
+}
+BENCHMARK(BM_gmp_mul_unbalanced)->Apply(sizes);
+
+void BM_gmp_sqr(benchmark::State& st) {
+  int n = int(st.range(0));
+  auto x = limbs(operand(n, 1));
+  std::vector<mp_limb_t> d(2 * x.size());
+  for (auto _ : st) {
+    mpn_sqr(d.data(), x.data(), mp_size_t(x.size()));
+    benchmark::DoNotOptimize(d.data());
+  }
+}
+BENCHMARK(BM_gmp_sqr)->Apply(sizes);
+
+void BM_gmp_tdiv_qr(benchmark::State& st) {
+  int n = int(st.range(0));
+  auto x = limbs(operand(2 * n, 3)), y = limbs(operand(n, 4));
+  std::vector<mp_limb_t> q(x.size() - y.size() + 1), r(y.size());
+  for (auto _ : st) {
+    mpn_tdiv_qr(q.data(), r.data(), 0, x.data(), mp_size_t(x.size()), y.data(),
+                mp_size_t(y.size()));
+    benchmark::DoNotOptimize(r.data());
+  }
+}
+BENCHMARK(BM_gmp_tdiv_qr)->Apply(sizes);
+
+void BM_gmp_sqrtrem(benchmark::State& st) {
+  int n = int(st.range(0));
+  auto x = limbs(operand(n, 5));
+  std::vector<mp_limb_t> s(x.size() / 2 + 1), r(x.size());
+  for (auto _ : st) benchmark::DoNotOptimize(mpn_sqrtrem(s.data(), r.data(), x.data(), mp_size_t(x.size())));
+}
+BENCHMARK(BM_gmp_sqrtrem)->Apply(sizes);
+
+void BM_gmp_gcd(benchmark::State& st) {
+  int n = int(st.range(0));
+  auto x0 = limbs(operand(n, 6)), y0 = limbs(operand(n, 7));
+  y0[0] |= 1;  // mpn_gcd wants one odd operand
+  if (mpn_cmp(x0.data(), y0.data(), mp_size_t(x0.size())) < 0) std::swap(x0, y0);
+  std::vector<mp_limb_t> x, y, g(x0.size());
+  for (auto _ : st) {
+    x = x0;
+    y = y0;
+    benchmark::DoNotOptimize(mpn_gcd(g.data(), x.data(), mp_size_t(x.size()), y.data(),
+                                     mp_size_t(y.size())));
+  }
+}
+BENCHMARK(BM_gmp_gcd)->Apply(sizes);
+
+void BM_gmp_get_str(benchmark::State& st) {
+  int n = int(st.range(0));
+  auto x0 = limbs(operand(n, 8));
+  std::vector<mp_limb_t> x(x0.size() + 1);
+  std::vector<unsigned char> out(6 * n + 20);
+  for (auto _ : st) {
+    std::memcpy(x.data(), x0.data(), x0.size() * 8);
+    benchmark::DoNotOptimize(mpn_get_str(out.data(), 10, x.data(), mp_size_t(x0.size())));
+  }
+}
+BENCHMARK(BM_gmp_get_str)->Apply(sizes_conv);
+
+void BM_gmp_set_str(benchmark::State& st) {
+  int n = int(st.range(0));
+  std::string text = decimal_text(n);
+  std::vector<unsigned char> raw(text.size());
+  for (size_t i = 0; i < text.size(); ++i) raw[i] = (unsigned char)(text[i] - '0');
+  std::vector<mp_limb_t> r(n / 4 + 4);
+  for (auto _ : st) benchmark::DoNotOptimize(mpn_set_str(r.data(), raw.data(), raw.size(), 10));
+}
+BENCHMARK(BM_gmp_set_str)->Apply(sizes_conv);
+
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();
