@@ -1,0 +1,328 @@
+// File builtins.
+//
+// Every builtin that touches a file checks the stream's flag byte first and
+// then asks the handle table for the file: a closed stream (flag byte 0,
+// handle 0) fails every check, and nothing here keeps a FILE* beyond one
+// call.
+#include "files/files.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "arith/integer.h"
+#include "core/errors.h"
+#include "core/symbols.h"
+#include "data/arrays.h"
+#include "data/handlers.h"
+#include "data/places.h"
+#include "files/load.h"
+#include "files/streams.h"
+#include "interp/control.h"
+#include "interp/eval.h"
+#include "output/text.h"
+
+Value file_type_symbol, new_stream_symbol, binary_symbol, load_symbol;
+
+namespace {
+
+Value open_read_symbol, open_write_symbol, open_append_symbol, close_symbol, flush_symbol;
+Value rewind_symbol, get_filepos_symbol, set_filepos_symbol, read_byte_symbol, write_byte_symbol;
+Value read_block_symbol, write_block_symbol;
+
+// The words of load's text (at most 1024 characters, at most 64 words).
+constexpr int load_text_limit = 1024;
+constexpr int load_word_limit = 64;
+char load_words[load_text_limit + 1];
+
+bool has_modes(Value s, unsigned set, unsigned clear) {
+    if (tag_of(s) != tag_stream) return false;
+    unsigned m = stream_mode(s);
+    return (m & set) == set && (m & clear) == 0;
+}
+
+// The file of a stream that passed a mode check, or nullptr.
+std::FILE* checked_file(Value s) { return stream_mode(s) ? stream_file(s) : nullptr; }
+
+}  // namespace
+
+bool is_text_input(Value s) { return has_modes(s, mode_input, mode_binary); }
+bool is_text_output(Value s) { return has_modes(s, mode_output, mode_binary); }
+bool is_binary_input(Value s) { return has_modes(s, mode_input | mode_binary, 0); }
+bool is_binary_output(Value s) { return has_modes(s, mode_output | mode_binary, 0); }
+
+namespace {
+
+// --- load -----------------------------------------------------------------------------------
+Value builtin_load(int n) {
+    Value* first = arg_top - (n - 1);
+    Value text = first[0];
+    if (tag_of(text) != tag_string || string_length(text) == 0)
+        return fail(load_symbol, err_string_expected, text);
+    bool print = !(n >= 2 && first[1] == zero_value);
+    int len = string_length(text);
+    if (len > load_text_limit) len = load_text_limit;
+    std::memcpy(load_words, string_bytes(text), len);
+    load_words[len] = 0;
+    const char* words[load_word_limit];
+    int count = 0;
+    for (int i = 0; i < len && load_words[i] && count < load_word_limit;) {
+        char c = load_words[i];
+        if (c == ' ' || c == '\t' || c == '\n') {
+            load_words[i++] = 0;
+            continue;
+        }
+        words[count++] = load_words + i;
+        while (i < len && load_words[i] && load_words[i] != ' ' && load_words[i] != '\t' &&
+               load_words[i] != '\n')
+            ++i;
+        if (i < len) load_words[i++] = 0;
+    }
+    if (count == 0) return fail(load_symbol, err_string_expected, first[0]);
+    // The name lives on the machine stack: a nested load reuses load_words.
+    char name[file_name_capacity];
+    if (!add_default_extension(name, words[0], ".qld", load_symbol)) return abort_with_error();
+    set_program_arguments(count, words);
+    int result = load_file(name, print, false);
+    if (result == load_exit) {
+        symbol_extra(abort_value) = keyword_exit;
+        return abort_value;
+    }
+    return make_boolean(result == load_ok);
+}
+
+// --- opening and closing ----------------------------------------------------------------------
+Value open_file(Value self, unsigned flags) {
+    SpecialCall call = special_call();
+    int nargs = special_count(call);
+    Value* mark = arg_top;
+    arg_push(special_arg(call, 1));
+    Value* var = arg_top;
+    Target t = resolve_target(var);
+    if (t.kind != target_cell && t.kind != target_new_global) {
+        report_error(self, err_symbol_expected, *var);
+        arg_top = mark;
+        return false_value;
+    }
+    Value name = push_evaluated(special_arg(call, 2));
+    if (name == abort_value) {
+        arg_top = mark;
+        return abort_with_error();
+    }
+    if (tag_of(name) != tag_string) {
+        report_error(self, err_string_expected, name);
+        arg_top = mark;
+        return false_value;
+    }
+    if (nargs >= 3) {
+        Value mode = special_arg(call, 3);
+        if (mode != binary_symbol) {
+            report_error(self, err_bad_parameters, mode);
+            arg_top = mark;
+            return false_value;
+        }
+        flags |= mode_binary;
+    }
+    Value stream = open_stream(string_bytes(name), flags);
+    if (stream == abort_value) {
+        arg_top = mark;
+        return false_value;
+    }
+    // The variable's cell is found again: opening allocated.
+    t = resolve_target(var);
+    if (t.kind == target_cell || t.kind == target_new_global) *t.place = stream;
+    arg_top = mark;
+    return true_value;
+}
+
+Value builtin_open_read(int) { return open_file(open_read_symbol, mode_input); }
+Value builtin_open_write(int) { return open_file(open_write_symbol, mode_output); }
+Value builtin_open_append(int) { return open_file(open_append_symbol, mode_output | mode_append); }
+
+Value builtin_close(int) {
+    SpecialCall call = special_call();
+    Value* mark = arg_top;
+    arg_push(special_arg(call, 1));
+    Value* expr = arg_top;
+    Place place;
+    if (!resolve_place(expr, &place)) {
+        arg_top = mark;
+        return abort_with_error();
+    }
+    bool variable = place.kind == place_cell || place.kind == place_element || place.kind == place_field;
+    Value s = variable ? place_value(place) : void_value;
+    if (s == abort_value) {
+        arg_top = mark;
+        return abort_with_error();
+    }
+    if (tag_of(s) != tag_stream) {
+        report_error(close_symbol, err_file_variable, *expr);
+        arg_top = mark;
+        return false_value;
+    }
+    arg_top = mark;
+    // The standard streams stay open for the whole run, also when a
+    // variable holds one.
+    if (stream_mode(s) & mode_console) return false_value;
+    return make_boolean(close_stream(s) == 0);
+}
+
+Value builtin_flush(int n) {
+    if (n == 0) {
+        flush_console();
+        std::fflush(stdout);
+        return void_value;
+    }
+    Value s = arg_at(0);
+    if (has_modes(s, mode_output, 0)) {
+        if (std::FILE* f = checked_file(s)) std::fflush(f);
+    }
+    return void_value;
+}
+
+Value builtin_rewind(int) {
+    Value s = arg_at(0);
+    if (!has_modes(s, mode_input, mode_console)) return false_value;
+    std::FILE* f = checked_file(s);
+    if (!f) return false_value;
+    std::rewind(f);
+    return true_value;
+}
+
+// --- positions ----------------------------------------------------------------------------------
+Value builtin_get_filepos(int) {
+    Value s = arg_at(0);
+    if (!has_modes(s, mode_binary, 0)) return abort_with_error();
+    std::FILE* f = checked_file(s);
+    if (!f) return abort_with_error();
+    long pos = std::ftell(f);
+    if (pos < 0) return abort_with_error();
+    return make_integer64(pos);
+}
+
+Value builtin_set_filepos(int) {
+    Value s = arg_at(1), p = arg_at(0);
+    if (tag_of(s) != tag_stream || stream_mode(s) != (mode_input | mode_binary))
+        return fail(set_filepos_symbol, err_binary_input_file, void_value);
+    long long pos;
+    if (tag_of(p) == tag_fixnum) {
+        pos = fixnum_signed(p);
+    } else if (tag_of(p) == tag_bignum) {
+        int len = bignum_length(p);
+        const Digit* d = bignum_digits(p);
+        pos = len >= 3 ? 0x7F000000LL : (static_cast<long long>(d[1]) << 16 | d[0]);
+    } else {
+        return fail(set_filepos_symbol, err_integer_expected, p);
+    }
+    if (value_is_negative(p)) pos = -1;
+    std::FILE* f = checked_file(s);
+    if (!f) return fail(set_filepos_symbol, err_binary_input_file, void_value);
+    long current = std::ftell(f);
+    if (current < 0) return abort_with_error();
+    long size = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+    if (pos < 0 || size < 0 || pos > size) pos = current;
+    if (std::fseek(f, static_cast<long>(pos), SEEK_SET) != 0) {
+        std::fseek(f, current, SEEK_SET);
+        pos = current;
+    }
+    return make_integer64(pos);
+}
+
+// --- bytes ----------------------------------------------------------------------------------------
+Value builtin_read_byte(int) {
+    Value s = arg_at(0);
+    std::FILE* f = is_binary_input(s) ? checked_file(s) : nullptr;
+    if (!f) return fail(read_byte_symbol, err_binary_input_file, void_value);
+    int c = std::fgetc(f);
+    return c == EOF ? make_small_int(-1) : make_fixnum(static_cast<std::uint16_t>(c));
+}
+
+Value builtin_write_byte(int) {
+    Value s = arg_at(1), b = arg_at(0);
+    std::FILE* f = is_binary_output(s) ? checked_file(s) : nullptr;
+    if (!f) return fail(write_byte_symbol, err_binary_output_file, void_value);
+    int byte;
+    if (tag_of(b) == tag_fixnum) byte = fixnum_signed(b) & 0xFF;
+    else if (tag_of(b) == tag_char) byte = payload_of(b) & 0xFF;
+    else return make_small_int(-1);
+    if (std::fputc(byte, f) == EOF) return make_small_int(-1);
+    return make_fixnum(static_cast<std::uint16_t>(byte));
+}
+
+// read_block(f, buf, n) and write_block(f, buf, n): exactly n bytes between
+// the file and the start of the buffer (a byte string or string place, or a
+// slice of one), never more than the buffer holds.
+Value block_transfer(Value self, bool reading) {
+    SpecialCall call = special_call();
+    Value* mark = arg_top;
+    Value s = push_evaluated(special_arg(call, 1));
+    if (s == abort_value) {
+        arg_top = mark;
+        return abort_with_error();
+    }
+    Value* sslot = arg_top;
+    if (!(reading ? is_binary_input(s) : is_binary_output(s))) {
+        arg_top = mark;
+        return fail(self, reading ? err_binary_input_file : err_binary_output_file, void_value);
+    }
+    Value n = push_evaluated(special_arg(call, 3));
+    if (n == abort_value) {
+        arg_top = mark;
+        return abort_with_error();
+    }
+    if (tag_of(n) != tag_fixnum) {
+        arg_top = mark;
+        return fail(self, err_int16_expected, n);
+    }
+    int count = payload_of(n);
+    ByteRange r;
+    if (!byte_place(self, call, 2, true, &r)) {
+        arg_top = mark;
+        return abort_with_error();
+    }
+    if (r.count < count) {
+        arg_top = mark;
+        return fail(self, err_buffer_short, void_value);
+    }
+    // The stream is checked again: evaluating the buffer expression may have
+    // run code that closed it.
+    s = *sslot;
+    std::FILE* f = (reading ? is_binary_input(s) : is_binary_output(s)) ? checked_file(s) : nullptr;
+    if (!f) {
+        arg_top = mark;
+        return fail(self, reading ? err_binary_input_file : err_binary_output_file, void_value);
+    }
+    unsigned char* p = range_bytes(r);
+    std::size_t done = count == 0 ? 0 : reading ? std::fread(p, 1, count, f) : std::fwrite(p, 1, count, f);
+    arg_top = mark;
+    return make_fixnum(static_cast<std::uint16_t>(done));
+}
+
+Value builtin_read_block(int) { return block_transfer(read_block_symbol, true); }
+Value builtin_write_block(int) { return block_transfer(write_block_symbol, false); }
+
+Value builtin_new_stream(int) { return make_stream(0, 0, false); }
+
+}  // namespace
+
+void files_register() {
+    new_stream_symbol = make_internal_builtin("", sym_special, builtin_new_stream, none_value);
+    file_type_symbol = define_symbol("file", sym_type, with_tag(new_stream_symbol, tag_call0));
+    binary_symbol = define_symbol("binary", sym_small_constant, make_fixnum(1));
+    define_symbol("stdin", sym_named_constant, stdin_stream);
+    define_symbol("stdout", sym_named_constant, stdout_stream);
+    define_symbol("stderr", sym_named_constant, stderr_stream);
+    load_symbol = register_builtin("load", sym_builtin, builtin_load, 7);
+    open_read_symbol = register_builtin("open_read", sym_special, builtin_open_read, 21);
+    open_write_symbol = register_builtin("open_write", sym_special, builtin_open_write, 21);
+    open_append_symbol = register_builtin("open_append", sym_special, builtin_open_append, 21);
+    close_symbol = register_builtin("close", sym_special, builtin_close, 8);
+    flush_symbol = register_builtin("flush", sym_builtin, builtin_flush, 2);
+    rewind_symbol = register_builtin("rewind", sym_builtin, builtin_rewind, 8);
+    get_filepos_symbol = register_builtin("get_filepos", sym_builtin, builtin_get_filepos, 5);
+    set_filepos_symbol = register_builtin("set_filepos", sym_builtin, builtin_set_filepos, 20);
+    read_byte_symbol = register_builtin("read_byte", sym_builtin, builtin_read_byte, 5);
+    write_byte_symbol = register_builtin("write_byte", sym_builtin, builtin_write_byte, 20);
+    read_block_symbol = register_builtin("read_block", sym_special, builtin_read_block, 22);
+    write_block_symbol = register_builtin("write_block", sym_special, builtin_write_block, 22);
+}
