@@ -1,0 +1,391 @@
+// The plain console reader and the input history.  See console.h.
+//
+// Lines are read from file descriptor 0 with our own buffer (never through
+// stdio), waiting with poll() in short slices so that Ctrl-C, which only
+// sets a flag, is noticed while the user types.
+#include "console/console.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/heap.h"
+#include "core/symbols.h"
+#include "files/streams.h"
+#include "output/text.h"
+
+Value history_symbols[7];
+Value recall_selector;
+bool console_is_terminal;
+
+namespace {
+
+// --- state ------------------------------------------------------------------------------
+bool input_needed = true;
+bool input_consumed = true;
+bool recall_pending = false;
+bool first_line_pending = false;
+
+// The current input (a copy of $1's packed text) and the read position.
+char current_text[max_packed_input + 1];
+int current_length;
+int read_position;
+
+char line_out[max_packed_input + 2];
+int line_out_length;
+
+// Raw input from fd 0.
+char raw_buffer[8192];
+int raw_start, raw_end;
+bool stdin_at_end;
+
+// The lines of the input being typed: bytes and the start of each line.
+std::vector<char> typed;
+std::vector<int> line_starts;
+constexpr std::size_t typed_limit = 4u * max_packed_input;
+
+// --- reading ------------------------------------------------------------------------------
+
+// Waits for input on fd 0 and refills raw_buffer; false at end of input.
+bool fill_raw() {
+    for (;;) {
+        if (break_pending) take_break();
+        struct pollfd p { 0, POLLIN, 0 };
+        int ready = poll(&p, 1, 100);
+        if (ready < 0 && errno != EINTR) return false;
+        if (ready <= 0) continue;
+        ssize_t got = read(0, raw_buffer, sizeof raw_buffer);
+        if (got < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            return false;
+        }
+        if (got == 0) return false;
+        raw_start = 0;
+        raw_end = static_cast<int>(got);
+        return true;
+    }
+}
+
+// Appends one physical line (without its line end) to typed.  Returns false
+// when the input ended before any byte of the line; *overflow is set when the
+// stored text passed typed_limit (the rest is read and dropped).
+bool read_raw_line(bool* overflow) {
+    bool any = false;
+    line_starts.push_back(static_cast<int>(typed.size()));
+    for (;;) {
+        if (raw_start == raw_end) {
+            stdin_at_end = !fill_raw();
+            if (stdin_at_end) {
+                if (!any) line_starts.pop_back();
+                return any;
+            }
+        }
+        char c = raw_buffer[raw_start++];
+        any = true;
+        if (c == '\n') return true;
+        if (typed.size() < typed_limit) typed.push_back(c);
+        else *overflow = true;
+    }
+}
+
+// --- packed text ------------------------------------------------------------------------------
+
+inline bool is_blank(unsigned char c) { return c <= ' '; }
+
+void put_marker(char* out, int* n, int k) {
+    if (k > 255) k = 255;
+    if (k <= 28) {
+        out[(*n)++] = static_cast<char>(k + 1);
+    } else {
+        out[(*n)++] = 30;
+        out[(*n)++] = static_cast<char>(k);
+    }
+}
+
+// Lines of a packed text: calls fn(blanks, text, length) for each line.
+template <class F>
+void unpack(const char* p, int n, F fn) {
+    int i = 0;
+    while (i < n) {
+        int k = static_cast<unsigned char>(p[i++]);
+        if (k == 30 && i < n) k = static_cast<unsigned char>(p[i++]);
+        else k -= 1;
+        int start = i;
+        while (i < n && static_cast<unsigned char>(p[i]) > 30) ++i;
+        fn(k, p + start, i - start);
+    }
+}
+
+Value slot_symbol(int slot) { return history_symbols[slot]; }
+
+// Writes the packed text as lines to the protocol file (prompt columns taken
+// off line 0) or, when to_screen, on the standard output after the prompt.
+void show_packed(const char* text, int n, bool to_protocol, bool to_screen) {
+    int line = 0;
+    unpack(text, n, [&](int blanks, const char* s, int len) {
+        if (line == 0 && blanks >= prompt_columns) blanks -= prompt_columns;
+        for (int j = 0; j < blanks; ++j) {
+            if (to_protocol) protocol_put_char(' ');
+            if (to_screen) std::fputc(' ', stdout);
+        }
+        for (int j = 0; j < len; ++j) {
+            if (to_protocol) protocol_put_char(static_cast<unsigned char>(s[j]));
+            if (to_screen) std::fputc(s[j], stdout);
+        }
+        if (to_protocol) protocol_put_char('\n');
+        if (to_screen) std::fputc('\n', stdout);
+        ++line;
+    });
+    if (to_screen) std::fflush(stdout);
+}
+
+void show_prompt() {
+    flush_console();
+    std::fputs("==> ", stdout);
+    std::fflush(stdout);
+}
+
+// The longest packed text the history can hold: a string, and one that fits
+// a heap block (header and terminating 0 included).
+int packed_capacity() {
+    int in_block = (block_cells - 2) * 4;
+    return in_block < max_packed_input ? in_block : max_packed_input;
+}
+
+// Reads lines until the input is complete.  Returns the packed length in
+// current_text, -1 at the end of input with nothing typed, -2 after an
+// overflow (already reported).
+int read_plain_input() {
+    typed.clear();
+    line_starts.clear();
+    bool overflow = false;
+    std::vector<const char*> lines;
+    std::vector<int> lengths;
+    for (;;) {
+        if (!read_raw_line(&overflow)) break;
+        int count = static_cast<int>(line_starts.size());
+        lines.clear();
+        lengths.clear();
+        for (int i = 0; i < count; ++i) {
+            int start = line_starts[i];
+            int end = i + 1 < count ? line_starts[i + 1] : static_cast<int>(typed.size());
+            lines.push_back(typed.data() + start);
+            lengths.push_back(end - start);
+        }
+        // Only the last line can change the verdict: test it alone first.
+        if (input_complete(lines.data(), lengths.data(), count)) break;
+    }
+    int count = static_cast<int>(line_starts.size());
+    if (count == 0) return -1;
+    lines.clear();
+    lengths.clear();
+    bool has_text = false;
+    for (int i = 0; i < count; ++i) {
+        int start = line_starts[i];
+        int end = i + 1 < count ? line_starts[i + 1] : static_cast<int>(typed.size());
+        lines.push_back(typed.data() + start);
+        lengths.push_back(end - start);
+        for (int j = start; j < end; ++j)
+            if (!is_blank(static_cast<unsigned char>(typed[j]))) has_text = true;
+    }
+    if (!has_text && stdin_at_end) return -1;
+    int n = overflow ? -1 : pack_input(lines.data(), lengths.data(), count, current_text, packed_capacity() + 1);
+    if (n < 0) {
+        report_error(void_value, err_input_overflow, void_value);
+        return -2;
+    }
+    return n;
+}
+
+// Stores the finished input (current_text, n bytes) in the history.
+void store_input(int n) {
+    Value s = make_string(tag_string, current_text, n);
+    if (recall_pending) {
+        recall_pending = false;
+        set_symbol_value(slot_symbol(1), s);
+        return;
+    }
+    set_symbol_value(slot_symbol(0), symbol_value(slot_symbol(3)));
+    set_symbol_value(slot_symbol(3), symbol_value(slot_symbol(2)));
+    set_symbol_value(slot_symbol(2), symbol_value(slot_symbol(1)));
+    set_symbol_value(slot_symbol(1), s);
+}
+
+// Runs one input: the recalled entry, or lines typed by the user.  False at
+// the end of the standard input.
+bool next_input() {
+    for (;;) {
+        if (!recall_pending && console_is_terminal) new_line(stdout_stream);
+        stream_line_count(stdin_stream) = 0;
+        if (console_is_terminal) show_prompt();
+        if (protocol_active) protocol_put_text("==> ");
+        int n;
+        if (recall_pending) {
+            int slot = recall_slot(symbol_value(recall_selector));
+            if (slot < 0) slot = 2;
+            Value s = symbol_value(slot_symbol(slot));
+            n = tag_of(s) == tag_string ? string_length(s) : 0;
+            if (n > max_packed_input) n = max_packed_input;
+            if (n > 0) std::memcpy(current_text, string_bytes(s), n);
+            if (console_is_terminal) show_packed(current_text, n, false, true);
+        } else {
+            n = read_plain_input();
+            if (n == -1) return false;
+            if (n == -2) continue;
+        }
+        current_text[n] = 0;
+        if (protocol_active) show_packed(current_text, n, true, false);
+        store_input(n);
+        current_length = n;
+        read_position = 0;
+        input_needed = false;
+        input_consumed = false;
+        return true;
+    }
+}
+
+}  // namespace
+
+// --- interface --------------------------------------------------------------------------------
+
+const char* console_next_line() {
+    if (input_needed || input_consumed) {
+        // A request after the input was used up means the reader wants more
+        // text: a plain reader then reads on instead of feeding empty lines
+        // (which would never end an unterminated comment or statement list).
+        if (!next_input()) {
+            input_needed = true;
+            input_consumed = true;
+            return nullptr;
+        }
+        first_line_pending = true;
+    }
+    int n = 0;
+    if (first_line_pending) {
+        // The read position starts on line 0's marker: the first line is empty.
+        first_line_pending = false;
+        if (current_length == 0) input_consumed = true;
+    } else {
+        int i = read_position;
+        unsigned char m = static_cast<unsigned char>(current_text[i++]);
+        if (m == 30 && i < current_length) ++i;
+        while (i < current_length && static_cast<unsigned char>(current_text[i]) > 30)
+            line_out[n++] = current_text[i++];
+        read_position = i;
+        if (i >= current_length) input_consumed = true;
+    }
+    line_out[n++] = '\n';
+    line_out[n] = 0;
+    line_out_length = n;
+    return line_out;
+}
+
+int console_line_length() { return line_out_length; }
+
+void console_prepare_input() {
+    if (input_consumed) input_needed = true;
+}
+
+void console_force_input() { input_needed = true; }
+
+void console_request_recall() { recall_pending = true; }
+
+void console_reset() { recall_pending = false; }
+
+bool input_complete(const char* const* lines, const int* lengths, int count) {
+    int last = -1, with_text = 0;
+    for (int i = 0; i < count; ++i) {
+        for (int j = 0; j < lengths[i]; ++j) {
+            if (!is_blank(static_cast<unsigned char>(lines[i][j]))) {
+                last = i;
+                ++with_text;
+                break;
+            }
+        }
+    }
+    if (last < 0) return false;
+    const char* s = lines[last];
+    int end = lengths[last];
+    while (end > 0 && is_blank(static_cast<unsigned char>(s[end - 1]))) --end;
+    char c = s[end - 1];
+    if (c == '.' || c == '?') return true;
+    if (with_text != 1) return false;
+    int start = 0;
+    while (is_blank(static_cast<unsigned char>(s[start]))) ++start;
+    if (s[start] == '!') return true;
+    return end - start == 4 && std::memcmp(s + start, "exit", 4) == 0;
+}
+
+int pack_input(const char* const* lines, const int* lengths, int count, char* out, int cap) {
+    // Lines up to the last one with text; trailing blanks dropped.
+    int n = 0;
+    int used = count;
+    while (used > 0) {
+        bool text = false;
+        for (int j = 0; j < lengths[used - 1] && !text; ++j)
+            text = !is_blank(static_cast<unsigned char>(lines[used - 1][j]));
+        if (text) break;
+        --used;
+    }
+    if (used == 0) used = 1;   // an empty input is one empty line 0
+    for (int i = 0; i < used; ++i) {
+        const char* s = lines[i];
+        int len = i < count ? lengths[i] : 0;
+        int column = i == 0 ? prompt_columns : 0;
+        // Leading blanks (tabs to the next multiple of 4) become the marker.
+        int j = 0;
+        for (; j < len && is_blank(static_cast<unsigned char>(s[j])); ++j)
+            column = s[j] == '\t' ? (column / 4 + 1) * 4 : column + 1;
+        int end = len;
+        while (end > j && is_blank(static_cast<unsigned char>(s[end - 1]))) --end;
+        if (n + 2 > cap - 1) return -1;
+        put_marker(out, &n, column);
+        for (; j < end; ++j) {
+            unsigned char c = static_cast<unsigned char>(s[j]);
+            if (c == '\t') {
+                int next = (column / 4 + 1) * 4;
+                for (; column < next; ++column) {
+                    if (n + 1 > cap - 1) return -1;
+                    out[n++] = ' ';
+                }
+                continue;
+            }
+            if (n + 1 > cap - 1) return -1;
+            out[n++] = static_cast<char>(c < ' ' ? ' ' : c);
+            ++column;
+        }
+    }
+    out[n] = 0;
+    return n;
+}
+
+int recall_slot(Value selector) {
+    unsigned t = tag_of(selector);
+    if ((t != tag_fixnum || aux_of(selector) != 0) && t != tag_char) return -1;
+    switch (payload_of(selector)) {
+    case 1: return 2;
+    case 2: return 3;
+    case 3: return 0;
+    case 97: return 4;
+    case 98: return 5;
+    case 99: return 6;
+    default: return -1;
+    }
+}
+
+void console_register() {
+    static const char* const names[7] = {"$1", "$2", "$3", "$4", "$5", "$6", "$7"};
+    static const int slots[7] = {1, 2, 3, 4, 5, 6, 0};
+    static const char initial[3] = {5, '0', '.'};
+    for (int i = 0; i < 7; ++i) {
+        Value s = make_string(tag_string, initial, 3);
+        history_symbols[slots[i]] = define_symbol(names[i], sym_internal, s);
+    }
+    recall_selector = make_internal_symbol("!", sym_system, make_fixnum(1), none_value);
+    console_is_terminal = isatty(0) != 0;
+    reset_console_hook = console_reset;
+}
