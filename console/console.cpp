@@ -5,6 +5,9 @@
 // sets a flag, is noticed while the user types.
 #include "console/console.h"
 
+#include "console/editor.h"
+#include "console/terminal.h"
+
 #include <poll.h>
 #include <unistd.h>
 
@@ -218,19 +221,43 @@ void store_input(int n) {
 // Runs one input: the recalled entry, or lines typed by the user.  False at
 // the end of the standard input.
 bool next_input() {
+    // At a terminal the screen editor composes the input; otherwise lines
+    // are read as they come (filter mode).
+    bool editing = console_is_terminal && term_is_terminal();
     for (;;) {
         if (!recall_pending && console_is_terminal) new_line(stdout_stream);
         stream_line_count(stdin_stream) = 0;
-        if (console_is_terminal) show_prompt();
+        if (console_is_terminal && !editing) show_prompt();
         if (protocol_active) protocol_put_text("==> ");
         int n;
-        if (recall_pending) {
-            int slot = recall_slot(symbol_value(recall_selector));
-            if (slot < 0) slot = 2;
-            Value s = symbol_value(slot_symbol(slot));
-            n = tag_of(s) == tag_string ? string_length(s) : 0;
-            if (n > max_packed_input) n = max_packed_input;
-            if (n > 0) std::memcpy(current_text, string_bytes(s), n);
+        // The text the input starts from: a file given to load_edit, or the
+        // entry chosen by a history reference.
+        int start = -1;
+        if (editor_load_pending) {
+            editor_load_pending = false;
+            start = 0;
+        } else if (recall_pending) {
+            start = recall_slot(symbol_value(recall_selector));
+            if (start < 0) start = 2;
+        }
+        int start_length = 0;
+        if (start >= 0) {
+            Value s = symbol_value(slot_symbol(start));
+            start_length = tag_of(s) == tag_string ? string_length(s) : 0;
+            if (start_length > max_packed_input) start_length = max_packed_input;
+            if (start_length > 0) std::memcpy(current_text, string_bytes(s), start_length);
+            if (start == 0 && !recall_pending) set_symbol_value(slot_symbol(0), make_string(tag_string, "", 0));
+        }
+        if (editing) {
+            flush_console();
+            static char initial[max_packed_input + 1];
+            if (start_length > 0) std::memcpy(initial, current_text, start_length);
+            n = editor_read_input(initial, start_length, current_text, max_packed_input + 1);
+            reset_column(stdout_stream);
+            if (n == -1) return false;
+            if (n == -2) continue;
+        } else if (start >= 0) {
+            n = start_length;
             if (console_is_terminal) show_packed(current_text, n, false, true);
         } else {
             n = read_plain_input();
@@ -285,6 +312,28 @@ const char* console_next_line() {
 }
 
 int console_line_length() { return line_out_length; }
+
+const char* console_raw_line(int* length) {
+    static std::vector<char> line;
+    line.clear();
+    bool any = false;
+    for (;;) {
+        if (raw_start == raw_end) {
+            if (stdin_at_end || !fill_raw()) {
+                stdin_at_end = true;
+                break;
+            }
+        }
+        char c = raw_buffer[raw_start++];
+        any = true;
+        if (c == '\n') break;
+        line.push_back(c);
+    }
+    if (!any) return nullptr;
+    line.push_back(0);
+    *length = static_cast<int>(line.size()) - 1;
+    return line.data();
+}
 
 void console_prepare_input() {
     if (input_consumed) input_needed = true;
@@ -387,5 +436,6 @@ void console_register() {
     }
     recall_selector = make_internal_symbol("!", sym_system, make_fixnum(1), none_value);
     console_is_terminal = isatty(0) != 0;
+    editor_register();
     reset_console_hook = console_reset;
 }

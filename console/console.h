@@ -32,6 +32,9 @@ extern bool console_is_terminal;   // standard input is a terminal
 const char* console_next_line();
 // Length of the line last returned, line feed included.
 int console_line_length();
+// The next physical line of the standard input (for readln), without its
+// line end, in a buffer valid until the next call; nullptr at the end.
+const char* console_raw_line(int* length);
 
 void console_prepare_input();   // input consumed -> a new input is needed
 void console_force_input();     // a new input is needed (parser error recovery)

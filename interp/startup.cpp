@@ -1,6 +1,8 @@
 // Start-up, the main loop, and the builtins halt and system.  See startup.h.
 #include "interp/startup.h"
 
+#include "interp/help.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -157,8 +159,16 @@ void locate_help_file(const StartupSettings& s) {
     }
     if (program_directory[0]) {
         join_path(candidate, sizeof candidate, program_directory, "qaldor.hlp");
-        if (readable_file(candidate)) std::snprintf(help_path, sizeof help_path, "%s", candidate);
+        if (readable_file(candidate)) {
+            std::snprintf(help_path, sizeof help_path, "%s", candidate);
+            return;
+        }
     }
+#if defined(QALDOR_SHARE_DIR)
+    // Where `cmake --install` puts it, so an installed qaldor needs no -H.
+    join_path(candidate, sizeof candidate, QALDOR_SHARE_DIR, "qaldor.hlp");
+    if (readable_file(candidate)) std::snprintf(help_path, sizeof help_path, "%s", candidate);
+#endif
 }
 
 // --- builtins ---------------------------------------------------------------------------------
@@ -372,6 +382,7 @@ void parse_command_line(StartupSettings& s, int argc, char** argv) {
 }
 
 void main_register() {
+    help_register();
     last_result_1 = define_symbol("_", sym_pseudo_var, zero_value);
     last_result_2 = define_symbol("__", sym_pseudo_var, zero_value);
     last_result_3 = define_symbol("___", sym_pseudo_var, zero_value);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "arith/float.h"
+#include "console/console.h"
 #include "core/errors.h"
 #include "core/heap.h"
 #include "core/symbols.h"
@@ -130,14 +131,7 @@ static bool line_reserve(int n) {
 }
 
 // The console reads the standard input in blocks of its own, so readln on
-// the standard input must take its line from the console.  The console
-// provides (console/console.h):
-//   const char* console_raw_line(int* length);
-// the next physical line of the standard input without its line end (valid
-// until the next call), nullptr at the end of the input.  Declared weak here
-// so that the reader links before the console has it; without it the line is
-// read from the C stream.
-extern const char* console_raw_line(int* length) __attribute__((weak));
+// the standard input takes its line from the console (console_raw_line).
 
 static bool read_console_line() {
     int n = 0;
@@ -267,7 +261,7 @@ Value builtin_readln(int) {
         arg_top = base;
     }
     if (!is_text_input(stream)) return fail(self, err_text_input_file, void_value);
-    bool any = (stream == stdin_stream && console_raw_line) ? read_console_line() : read_line(stream_file(stream));
+    bool any = (stream == stdin_stream) ? read_console_line() : read_line(stream_file(stream));
     if (stream == stdin_stream && protocol_active) {
         protocol_put_text(line_buffer);
         protocol_put_char('\n');
