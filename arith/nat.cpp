@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cstring>
+#include <immintrin.h>
 
 static_assert(std::endian::native == std::endian::little,
               "four Digits must read as one little-endian 64-bit limb");
@@ -133,7 +134,7 @@ Limb lsub_n(Limb* r, const Limb* a, const Limb* b, int n) {
   unsigned char c = 0;
   for (int i = 0; i < n; ++i) {
     unsigned long long s;
-    c = __builtin_ia32_sbb_u64(c, a[i], b[i], &s);
+    c = _subborrow_u64(c, a[i], b[i], &s);
     r[i] = s;
   }
   return c;
@@ -917,7 +918,7 @@ Digit nat_sub_n(Digit* x, int n, const Digit* y) {
   int i = 0;
   for (; i + 4 <= n; i += 4) {
     unsigned long long s;
-    b = __builtin_ia32_sbb_u64(b, load4(x + i), load4(y + i), &s);
+    b = _subborrow_u64(b, load4(x + i), load4(y + i), &s);
     store4(x + i, s);
   }
   unsigned bb = b;
@@ -934,7 +935,7 @@ Digit nat_rsub_n(Digit* x, int n, const Digit* y) {
   int i = 0;
   for (; i + 4 <= n; i += 4) {
     unsigned long long s;
-    b = __builtin_ia32_sbb_u64(b, load4(y + i), load4(x + i), &s);
+    b = _subborrow_u64(b, load4(y + i), load4(x + i), &s);
     store4(x + i, s);
   }
   unsigned bb = b;

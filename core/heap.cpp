@@ -279,6 +279,10 @@ void heap_shutdown() {
     }
     for (int i = 0; i < 16; ++i) chunk_released[i] = false;
     heap_chunk_count = 0;
+    // Roots may point into the static space freed here; the next start-up's
+    // registrations add them again.
+    extra_root_count = 0;
+    for (Value& s : pseudo_symbols) s = 0;
     delete[] static_space;
     delete[] scratch_a_area;
     static_space = nullptr;
