@@ -1,0 +1,206 @@
+#!/usr/bin/env bash
+# Times whole processes of qaldor against python3 and, where installed,
+# gp (PARI/GP), calc and bc, on the same small programs written in each
+# tool's own language, and prints a table of times and ratios to qaldor.
+#
+# Usage: bench/compare.sh [path/to/qaldor]
+#   QALDOR   the binary (default: the argument, else build/qaldor, else PATH)
+#   RUNS     timed runs per program and tool (default 5)
+#   HYPERFINE=none  use the python3 timing loop even when hyperfine is installed
+#   TOOLS    the tools to compare (default: "python3 gp calc bc", missing
+#            ones are skipped)
+# Uses hyperfine when present, otherwise a timing loop in python3.  Each
+# tool's output is also checked against python3's (digits only), and a
+# differing result is marked with "!" in the table.
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(dirname "$here")"
+qaldor="${1:-${QALDOR:-}}"
+if [[ -z "$qaldor" ]]; then
+    if [[ -x "$root/build/qaldor" ]]; then qaldor="$root/build/qaldor"; else qaldor="$(command -v qaldor || true)"; fi
+fi
+if [[ -z "$qaldor" || ! -x "$qaldor" ]]; then
+    echo "compare.sh: no qaldor binary (give its path as the argument or in QALDOR)" >&2
+    exit 2
+fi
+qaldor="$(cd "$(dirname "$qaldor")" && pwd)/$(basename "$qaldor")"
+runs="${RUNS:-5}"
+command -v python3 >/dev/null || { echo "compare.sh: python3 is needed" >&2; exit 2; }
+# The interpreter itself, not a version-manager shim in front of it.
+python="$(python3 -c 'import sys; print(sys.executable)')"
+
+tools=(qaldor)
+for t in ${TOOLS:-python3 gp calc bc}; do
+    if command -v "$t" >/dev/null; then tools+=("$t"); else echo "(skipping $t: not installed)" >&2; fi
+done
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# --- the programs -------------------------------------------------------------------------
+# One directory per program; one file per tool, named after the tool.
+benches=(loop fib25 fib30 pow_print products factorial isqrt startup)
+declare -A title=(
+    [loop]="3,000,000-iteration summing loop"
+    [fib25]="recursive fib(25)"
+    [fib30]="recursive fib(30)"
+    [pow_print]="2 ** 79999 printed in decimal"
+    [products]="200 products of two 39983-bit numbers"
+    [factorial]="factorial 6645 by a loop"
+    [isqrt]="isqrt(2 ** 79999)"
+    [startup]="start-up alone (1 + 1)"
+)
+for b in "${benches[@]}"; do mkdir -p "$work/$b"; done
+
+fib_q() { printf 'function fib(n); begin if n < 2 then return n; else return fib(n-1) + fib(n-2); end; end.\nfib(%s).\n' "$1"; }
+fib_py() { printf 'import sys\nsys.setrecursionlimit(10000)\ndef fib(n):\n    return n if n < 2 else fib(n-1) + fib(n-2)\nprint(fib(%s))\n' "$1"; }
+fib_gp() { printf 'fib(n) = if(n < 2, n, fib(n-1) + fib(n-2));\nprint(fib(%s));\n' "$1"; }
+fib_calc() { printf 'define fibr(n) { if (n < 2) return n; return fibr(n-1) + fibr(n-2); }\nprint fibr(%s);\n' "$1"; }   # fib is a calc builtin
+fib_bc() { printf 'define f(n) { if (n < 2) return (n); return (f(n-1) + f(n-2)); }\nf(%s)\n' "$1"; }
+
+for n in 25 30; do
+    d="$work/fib$n"
+    fib_q "$n" >"$d/qaldor"; fib_py "$n" >"$d/python3"; fib_gp "$n" >"$d/gp"
+    fib_calc "$n" >"$d/calc"; fib_bc "$n" >"$d/bc"
+done
+
+d="$work/loop"
+echo 's := 0; for i := 1 to 3000000 do s := s + i end; s.' >"$d/qaldor"
+printf 's = 0\nfor i in range(1, 3000001):\n    s += i\nprint(s)\n' >"$d/python3"
+echo 's = 0; for(i = 1, 3000000, s += i); print(s);' >"$d/gp"
+echo 's = 0; for (i = 1; i <= 3000000; i++) s += i; print s;' >"$d/calc"
+echo 's = 0; for (i = 1; i <= 3000000; i++) s += i; s' >"$d/bc"
+
+d="$work/pow_print"
+echo '2 ** 79999.' >"$d/qaldor"
+printf 'import sys\nif hasattr(sys, "set_int_max_str_digits"): sys.set_int_max_str_digits(0)\nprint(2 ** 79999)\n' >"$d/python3"
+echo 'print(2^79999);' >"$d/gp"
+echo 'print 2^79999;' >"$d/calc"
+echo '2^79999' >"$d/bc"
+
+# Operands of 2499 Digits each: two 2500-Digit operands would exceed
+# qaldor's product limit (lengths adding up to 5000 Digits).
+d="$work/products"
+echo 'a := 2 ** 39983 - 1; b := a - 2; for i := 1 to 200 do p := a * b end; p mod 1000.' >"$d/qaldor"
+printf 'a = 2 ** 39983 - 1\nb = a - 2\nfor i in range(200):\n    p = a * b\nprint(p %% 1000)\n' >"$d/python3"
+echo 'a = 2^39983 - 1; b = a - 2; for(i = 1, 200, p = a * b); print(p % 1000);' >"$d/gp"
+echo 'a = 2^39983 - 1; b = a - 2; for (i = 1; i <= 200; i++) p = a * b; print p % 1000;' >"$d/calc"
+echo 'a = 2^39983 - 1; b = a - 2; for (i = 1; i <= 200; i++) p = a * b; p % 1000' >"$d/bc"
+
+d="$work/factorial"
+echo 'f := 1; for i := 1 to 6645 do f := f * i end; f mod 1000000007.' >"$d/qaldor"
+printf 'f = 1\nfor i in range(1, 6646):\n    f *= i\nprint(f %% 1000000007)\n' >"$d/python3"
+echo 'f = 1; for(i = 1, 6645, f *= i); print(f % 1000000007);' >"$d/gp"
+echo 'f = 1; for (i = 1; i <= 6645; i++) f *= i; print f % 1000000007;' >"$d/calc"
+echo 'f = 1; for (i = 1; i <= 6645; i++) f *= i; f % 1000000007' >"$d/bc"
+
+d="$work/isqrt"
+echo 'r := isqrt(2 ** 79999); r mod 1000000007.' >"$d/qaldor"
+printf 'import math\nprint(math.isqrt(2 ** 79999) %% 1000000007)\n' >"$d/python3"
+echo 'print(sqrtint(2^79999) % 1000000007);' >"$d/gp"
+echo 'print isqrt(2^79999) % 1000000007;' >"$d/calc"
+echo 'scale = 0; r = sqrt(2^79999); r % 1000000007' >"$d/bc"
+
+d="$work/startup"
+echo '1 + 1.' >"$d/qaldor"
+echo 'print(1 + 1)' >"$d/python3"
+echo 'print(1 + 1);' >"$d/gp"
+echo 'print 1 + 1;' >"$d/calc"
+echo '1 + 1' >"$d/bc"
+
+# --- how each tool runs a program file ------------------------------------------------------
+command_for() {   # tool file
+    case "$1" in
+    qaldor) printf '%q -q < %q' "$qaldor" "$2" ;;
+    python3) printf '%q %q' "$python" "$2" ;;
+    gp) printf 'gp -q -s 64000000 < %q' "$2" ;;
+    calc) printf 'calc -q -f %q' "$2" ;;
+    bc) printf 'BC_LINE_LENGTH=0 bc -q < %q' "$2" ;;
+    esac
+}
+
+# --- check the outputs, then time -------------------------------------------------------------
+for b in "${benches[@]}"; do
+    for t in "${tools[@]}"; do
+        command_for "$t" "$work/$b/$t" >"$work/$b/$t.cmd"
+        bash -c "$(cat "$work/$b/$t.cmd")" >"$work/$b/$t.out" 2>"$work/$b/$t.err" || true
+    done
+done
+
+if [[ "${HYPERFINE:-}" != none ]] && command -v hyperfine >/dev/null; then
+    for b in "${benches[@]}"; do
+        cmds=()
+        for t in "${tools[@]}"; do cmds+=(-n "$t" "$(command_for "$t" "$work/$b/$t")"); done
+        # Through the shell (the commands redirect standard input); its own
+        # start-up is measured by hyperfine and subtracted.
+        hyperfine -i --style none --warmup 1 --runs "$runs" --export-json "$work/$b/times.json" \
+            "${cmds[@]}" >/dev/null 2>"$work/$b/hyperfine.err" ||
+            { cat "$work/$b/hyperfine.err" >&2; exit 1; }
+    done
+    timer=hyperfine
+else
+    timer="python3 timing loop"
+fi
+
+WORK="$work" RUNS="$runs" TIMER="$timer" TOOLS_LIST="${tools[*]}" BENCHES="${benches[*]}" \
+python3 - "$(declare -p title)" <<'PY'
+import json, os, re, shlex, statistics, subprocess, sys, time
+
+work = os.environ["WORK"]
+runs = int(os.environ["RUNS"])
+tools = os.environ["TOOLS_LIST"].split()
+benches = os.environ["BENCHES"].split()
+titles = dict(re.findall(r'\[(\w+)\]="([^"]*)"', sys.argv[1]))
+
+def digits(path):
+    try:
+        text = open(path, errors="replace").read()
+    except OSError:
+        return None
+    return re.sub(r"[^0-9-]", "", text.replace("-: ", " "))
+
+def loop_times(bench):
+    # Fallback when hyperfine is missing: median wall time of `runs` runs.
+    out = {}
+    for t in tools:
+        cmd = open(os.path.join(work, bench, t + ".cmd")).read()
+        samples = []
+        subprocess.run(cmd, shell=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(runs):
+            start = time.perf_counter()
+            subprocess.run(cmd, shell=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            samples.append(time.perf_counter() - start)
+        out[t] = statistics.median(samples)
+    return out
+
+print(f"timer: {os.environ['TIMER']}, {runs} runs each (median wall time in seconds; ratio = tool / qaldor)")
+head = f"{'program':40s}" + "".join(f"{t:>20s}" for t in tools)
+print(head)
+print("-" * len(head))
+for b in benches:
+    path = os.path.join(work, b, "times.json")
+    if os.path.exists(path):
+        res = json.load(open(path))["results"]
+        times = {r["command"]: r["median"] for r in res}
+    else:
+        times = loop_times(b)
+    ref = digits(os.path.join(work, b, "python3.out")) if "python3" in tools else None
+    row = f"{titles.get(b, b):40s}"
+    base = times.get("qaldor")
+    for t in tools:
+        v = times.get(t)
+        mark = ""
+        got = digits(os.path.join(work, b, t + ".out"))
+        if ref is not None and got != ref:
+            mark = "!"
+        if v is None:
+            cell = "-"
+        elif t == "qaldor":
+            cell = f"{v:.4f}{mark}"
+        else:
+            cell = f"{v:.4f} ({v / base:.2f}x){mark}"
+        row += f"{cell:>20s}"
+    print(row)
+print("! = output differs from python3's (digits compared)")
+PY
