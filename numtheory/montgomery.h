@@ -1,0 +1,26 @@
+// Fast modular multiplication for the modular power.
+//
+// Residues modulo an odd m of more than four Digits are kept in Montgomery
+// form, a·R mod m with R = 2^(64n), as arrays of n 64-bit limbs in a private
+// static arena (sized for moduli of max_digits Digits), so a squaring or a
+// product never divides.  Moduli below 2^64 use 128-bit products and a
+// hardware remainder.  Both give exactly b^e mod m; only the speed differs
+// from the kernel's multiply-and-divide.
+//
+// Nothing here allocates, reports or polls.
+#pragma once
+#include <cstdint>
+#include "arith/nat.h"
+
+// Largest modulus (in Digits) the Montgomery arena holds.
+constexpr int mont_max_digits = 5000;
+
+// r = b^e mod m for an odd m of 5..mont_max_digits Digits, b < m.  r has
+// room nm; returns the normalised length of r.
+int mont_pow(const Digit* b, int nb, const Digit* e, int ne, const Digit* m, int nm, Digit* r);
+
+// r = b^e mod m for m < 2^64 (nm 1..4 Digits, m != 0), b < m; r has room 4.
+int small_pow(const Digit* b, int nb, const Digit* e, int ne, const Digit* m, int nm, Digit* r);
+
+// -m0^-1 mod 2^64 for an odd m0 (Newton's iteration).
+std::uint64_t mont_neg_inverse(std::uint64_t m0);

@@ -1,0 +1,568 @@
+// Number theory on digit arrays, checked against references written here
+// (shift-and-add modular products, plain 64-bit arithmetic) and against
+// identities and known facts.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "arith/nat.h"
+#include "arith/random.h"
+#include "arith/scratch.h"
+#include "numtheory/factor.h"
+#include "numtheory/modular.h"
+#include "numtheory/montgomery.h"
+#include "numtheory/primes.h"
+
+namespace {
+
+using Nat = std::vector<Digit>;
+
+std::uint32_t test_seed() {
+    const char* s = std::getenv("QALDOR_TEST_SEED");
+    return s ? std::uint32_t(std::strtoul(s, nullptr, 10)) : 20240611u;
+}
+
+void norm(Nat& x) {
+    while (!x.empty() && x.back() == 0) x.pop_back();
+}
+Nat from_u64(std::uint64_t v) {
+    Nat x;
+    while (v) {
+        x.push_back(Digit(v));
+        v >>= 16;
+    }
+    return x;
+}
+std::uint64_t to_u64(const Nat& x) {
+    std::uint64_t v = 0;
+    for (int i = int(x.size()) - 1; i >= 0; --i) v = (v << 16) | x[i];
+    return v;
+}
+// 2^k - c for small c.
+Nat pow2_minus(int k, unsigned c) {
+    Nat x(k / 16 + 1, 0);
+    x[k / 16] = Digit(1u << (k % 16));
+    // subtract c
+    unsigned borrow = c;
+    for (auto& d : x) {
+        unsigned v = d;
+        if (v >= borrow) {
+            d = Digit(v - borrow);
+            borrow = 0;
+            break;
+        }
+        d = Digit(v + 65536 - borrow);
+        borrow = 1;
+    }
+    norm(x);
+    return x;
+}
+
+// --- references: only comparison, addition and subtraction -------------------------
+int ref_cmp(const Nat& a, const Nat& b) {
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    for (int i = int(a.size()) - 1; i >= 0; --i)
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    return 0;
+}
+void ref_add(Nat& a, const Nat& b) {
+    if (a.size() < b.size()) a.resize(b.size(), 0);
+    unsigned c = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned v = unsigned(a[i]) + (i < b.size() ? b[i] : 0) + c;
+        a[i] = Digit(v);
+        c = v >> 16;
+    }
+    if (c) a.push_back(Digit(c));
+}
+void ref_sub(Nat& a, const Nat& b) {   // a >= b
+    int br = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        int v = int(a[i]) - (i < b.size() ? b[i] : 0) - br;
+        br = v < 0;
+        a[i] = Digit(v + (br ? 65536 : 0));
+    }
+    norm(a);
+}
+int ref_bits(const Nat& a) {
+    if (a.empty()) return 0;
+    int b = 16 * int(a.size() - 1);
+    for (Digit t = a.back(); t; t >>= 1) ++b;
+    return b;
+}
+int ref_bit(const Nat& a, int k) { return (a[k / 16] >> (k % 16)) & 1; }
+// a mod m by shifting subtraction (a bit at a time).
+Nat ref_mod(const Nat& a, const Nat& m) {
+    Nat r;
+    for (int k = ref_bits(a) - 1; k >= 0; --k) {
+        ref_add(r, r);
+        if (ref_bit(a, k)) ref_add(r, Nat{1});
+        norm(r);
+        if (ref_cmp(r, m) >= 0) ref_sub(r, m);
+    }
+    return r;
+}
+Nat ref_mul(const Nat& a, const Nat& b) {
+    Nat r;
+    for (int k = ref_bits(b) - 1; k >= 0; --k) {
+        ref_add(r, r);
+        if (ref_bit(b, k)) ref_add(r, a);
+        norm(r);
+    }
+    return r;
+}
+Nat ref_mulmod(const Nat& a, const Nat& b, const Nat& m) {
+    Nat r;
+    Nat am = ref_mod(a, m);
+    for (int k = ref_bits(b) - 1; k >= 0; --k) {
+        ref_add(r, r);
+        if (ref_cmp(r, m) >= 0) ref_sub(r, m);
+        if (ref_bit(b, k)) {
+            ref_add(r, am);
+            if (ref_cmp(r, m) >= 0) ref_sub(r, m);
+        }
+    }
+    return r;
+}
+Nat ref_powmod(const Nat& b, const Nat& e, const Nat& m) {
+    Nat r{1};
+    r = ref_mod(r, m);
+    for (int k = ref_bits(e) - 1; k >= 0; --k) {
+        r = ref_mulmod(r, r, m);
+        if (ref_bit(e, k)) r = ref_mulmod(r, b, m);
+    }
+    return r;
+}
+
+Nat random_nat(std::mt19937& g, int len) {
+    Nat x(len);
+    // Long runs of 0 and 1 bits now and then.
+    int style = int(g() % 4);
+    for (auto& d : x) d = style == 0 ? 0xFFFF : style == 1 ? Digit(g() & 1 ? 0xFFFF : 0) : Digit(g());
+    if (len) x.back() |= Digit(1u << (g() % 16));
+    norm(x);
+    return x;
+}
+
+// mod_pow on copies; the work area is sized by its own contract.
+Nat do_pow(Nat b, const Nat& e, const Nat& m) {
+    if (b.empty()) b.push_back(0);
+    int nb = int(b.size());
+    norm(b);
+    nb = int(b.size());
+    b.resize(nb + 1);
+    Nat r(m.size() + 4), work(mod_pow_work_words(m.data(), int(m.size())) + 1);
+    int nr = mod_pow(b.data(), nb, e.data(), int(e.size()), m.data(), int(m.size()), r.data(), work.data());
+    r.resize(nr);
+    return r;
+}
+
+std::string hex(const Nat& x) {
+    std::string s;
+    for (int i = int(x.size()) - 1; i >= 0; --i) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "%04X", x[i]);
+        s += buf;
+    }
+    return s.empty() ? "0" : s;
+}
+
+}  // namespace
+
+// --- modular power ------------------------------------------------------------------
+
+TEST(ModPow, AgreesWithShiftAndAddReferenceOnAllPaths) {
+    std::mt19937 g(test_seed());
+    // Lengths cover the 64-bit path (1..4), Montgomery (odd, 5..) and the
+    // kernel path (even moduli above 4 Digits).
+    for (int len : {1, 2, 3, 4, 5, 6, 9, 16, 33}) {
+        for (int rep = 0; rep < 6; ++rep) {
+            Nat m = random_nat(g, len);
+            if (m.empty()) m = {3};
+            if (rep % 2) m[0] |= 1;
+            else m[0] &= 0xFFFE;
+            if (m.size() == 1 && m[0] == 0) m[0] = 2;
+            norm(m);
+            if (m.empty()) continue;
+            Nat b = random_nat(g, len + int(g() % 3));
+            Nat e = random_nat(g, 1 + int(g() % 3));
+            SCOPED_TRACE("m=" + hex(m) + " b=" + hex(b) + " e=" + hex(e));
+            EXPECT_EQ(hex(do_pow(b, e, m)), hex(ref_powmod(b, e, m)));
+        }
+    }
+}
+
+TEST(ModPow, EdgeCases) {
+    EXPECT_EQ(hex(do_pow({3}, {}, {1})), "0001");      // x^0 mod 1 = 1
+    EXPECT_EQ(hex(do_pow({3}, {5}, {1})), "0");        // 3^5 mod 1 = 0
+    EXPECT_EQ(hex(do_pow({}, {5}, {7})), "0");
+    EXPECT_EQ(hex(do_pow({7}, {5}, {7})), "0");        // base a multiple of m
+    EXPECT_EQ(hex(do_pow({2}, {10}, {7})), "0002");
+}
+
+TEST(ModPow, FermatForKnownPrimes) {
+    // Mersenne exponents 61, 89, 127, 521, 607, 1279 and 2^64 - 59.
+    std::vector<Nat> primes;
+    for (int p : {61, 89, 127, 521, 607, 1279}) primes.push_back(pow2_minus(p, 1));
+    primes.push_back(pow2_minus(64, 59));
+    std::mt19937 g(test_seed() + 1);
+    for (const Nat& p : primes) {
+        Nat e = p;
+        ref_sub(e, Nat{1});
+        for (int rep = 0; rep < 3; ++rep) {
+            Nat b = random_nat(g, int(p.size()) + 2);
+            if (ref_mod(b, p).empty()) b = {2};
+            EXPECT_EQ(hex(do_pow(b, e, p)), "0001") << "p bits " << ref_bits(p);
+        }
+    }
+    // A composite fails: 2^(n-1) mod n for n = 2^67 - 1.
+    Nat n = pow2_minus(67, 1), e = n;
+    ref_sub(e, Nat{1});
+    EXPECT_NE(hex(do_pow({3}, e, n)), "0001");
+}
+
+TEST(ModPow, ProductOfPowersIdentityOnLargeOperands) {
+    // b^(e1+e2) = b^e1 · b^e2 (mod m), sizes up to the Montgomery arena's
+    // top; the product is checked with the reference modular product.
+    std::mt19937 g(test_seed() + 2);
+    for (int len : {40, 200, 1000}) {
+        for (int odd = 0; odd < 2; ++odd) {
+            Nat m = random_nat(g, len);
+            m[0] = Digit(odd ? (m[0] | 1) : (m[0] & 0xFFFE));
+            norm(m);
+            Nat b = random_nat(g, len), e1 = random_nat(g, 2), e2 = random_nat(g, 2);
+            Nat e = e1;
+            ref_add(e, e2);
+            Nat lhs = do_pow(b, e, m);
+            Nat rhs = ref_mulmod(do_pow(b, e1, m), do_pow(b, e2, m), m);
+            EXPECT_EQ(hex(lhs), hex(rhs)) << "len " << len << " odd " << odd;
+        }
+    }
+}
+
+TEST(ModPow, MontgomeryInverse) {
+    for (std::uint64_t m0 : {1ull, 3ull, 0xFFFFFFFFFFFFFFFFull, 0x123456789ABCDEF1ull}) {
+        EXPECT_EQ(m0 * mont_neg_inverse(m0), ~0ull) << m0;   // m0 · (−m0^-1) ≡ −1
+    }
+}
+
+// --- Jacobi ---------------------------------------------------------------------------
+
+namespace {
+int ref_jacobi(std::int64_t a, std::uint64_t m) {   // m odd, by factoring m
+    int r = 1;
+    std::uint64_t n = m;
+    for (std::uint64_t p = 3; p * p <= n || n > 1; p += 2) {
+        if (p * p > n) p = n;
+        while (n % p == 0) {
+            n /= p;
+            std::int64_t am = ((a % std::int64_t(p)) + std::int64_t(p)) % std::int64_t(p);
+            if (am == 0) return 0;
+            // Euler's criterion
+            std::uint64_t e = (p - 1) / 2, b = std::uint64_t(am), x = 1;
+            while (e) {
+                if (e & 1) x = x * b % p;
+                b = b * b % p;
+                e >>= 1;
+            }
+            r *= (x == 1) ? 1 : -1;
+        }
+        if (n == 1) break;
+    }
+    return r;
+}
+}  // namespace
+
+TEST(Jacobi, MatchesEulerCriterionReference) {
+    std::mt19937 g(test_seed() + 3);
+    for (int rep = 0; rep < 2000; ++rep) {
+        std::uint64_t m = (g() % 20000) * 2 + 1;
+        std::int64_t a = std::int64_t(g() % 100000) - 50000;
+        int want = ref_jacobi(a, m);
+        Nat ad = from_u64(std::uint64_t(a < 0 ? -a : a)), md = from_u64(m);
+        ad.resize(ad.size() + 2);
+        md.resize(md.size() + 2);
+        int got = nat_jacobi(a < 0, ad.data(), int(from_u64(std::uint64_t(a < 0 ? -a : a)).size()), md.data(),
+                             int(from_u64(m).size()));
+        ASSERT_EQ(got, want) << a << "/" << m;
+        if (a >= 0 && a < 65536 && m < 65536) ASSERT_EQ(word_jacobi(Digit(a), Digit(m)), want) << a << "/" << m;
+    }
+}
+
+TEST(Jacobi, KnownValues) {
+    struct Case { std::int64_t a; std::uint64_t m; int want; } cases[] = {
+        {2, 7, 1}, {3, 7, -1}, {-1, 7, -1}, {6, 9, 0}, {0, 1, 0}, {5, 1, 1}, {-1, 5, 1},
+    };
+    for (auto c : cases) {
+        Nat a = from_u64(std::uint64_t(c.a < 0 ? -c.a : c.a)), m = from_u64(c.m);
+        int na = int(a.size()), nm = int(m.size());
+        a.resize(na + 2);
+        m.resize(nm + 2);
+        EXPECT_EQ(nat_jacobi(c.a < 0, a.data(), na, m.data(), nm), c.want) << c.a << "/" << c.m;
+    }
+}
+
+// --- inverse_cofactor ---------------------------------------------------------------------
+
+TEST(InverseCofactor, CofactorIdentityOnRandomOperands) {
+    std::mt19937 g(test_seed() + 4);
+    for (int len : {1, 2, 3, 8, 40, 300}) {
+        for (int rep = 0; rep < 8; ++rep) {
+            Nat x = random_nat(g, len + int(g() % 3)), y = random_nat(g, len);
+            if (y.empty()) y = {7};
+            // Share a factor now and then.
+            if (rep % 3 == 0) {
+                Nat f = random_nat(g, 1 + len / 4);
+                x = ref_mul(x, f);
+                y = ref_mul(y, f);
+                if (y.empty()) y = {7};
+            }
+            const int nx = int(x.size()), ny = int(y.size());
+            Nat xw = x;
+            xw.resize(inverse_cofactor_result_words(nx, ny));
+            Nat u(inverse_cofactor_result_words(nx, ny)), work(inverse_cofactor_words(nx, ny));
+            int nu = 0;
+            int ng = inverse_cofactor(xw.data(), nx, y.data(), ny, u.data(), &nu, work.data());
+            Nat gd(xw.begin(), xw.begin() + ng);
+            u.resize(nu);
+            SCOPED_TRACE("x=" + hex(x) + " y=" + hex(y));
+            // g divides x and y, u·x ≡ g (mod y), 1 <= u < y for y > 1.
+            ASSERT_FALSE(gd.empty());
+            EXPECT_TRUE(ref_mod(x, gd).empty());
+            EXPECT_TRUE(ref_mod(y, gd).empty());
+            EXPECT_EQ(hex(ref_mulmod(u, x, y)), hex(ref_mod(gd, y)));
+            if (ref_cmp(y, Nat{1}) > 0) {
+                EXPECT_GE(nu, 1);
+                EXPECT_LT(ref_cmp(u, y), 0);
+            }
+        }
+    }
+}
+
+TEST(InverseCofactor, SmallKnownCases) {
+    // 240, 46 -> g = 2 with 0 < u < 46; y | x -> u = 1.
+    Nat x{240, 0, 0, 0}, y{46}, u(4), work(inverse_cofactor_words(1, 1));
+    int nu = 0;
+    int ng = inverse_cofactor(x.data(), 1, y.data(), 1, u.data(), &nu, work.data());
+    EXPECT_EQ(ng, 1);
+    EXPECT_EQ(x[0], 2);
+    EXPECT_EQ((u[0] * 240) % 46, 2);
+    Nat x2{6, 0, 0}, y2{3};
+    ng = inverse_cofactor(x2.data(), 1, y2.data(), 1, u.data(), &nu, work.data());
+    EXPECT_EQ(x2[0], 3);
+    EXPECT_EQ(nu, 1);
+    EXPECT_EQ(u[0], 1);
+}
+
+// --- factorial ------------------------------------------------------------------------------
+
+TEST(Factorial, AgreesWithRepeatedMultiplication) {
+    Nat ref{1};
+    Nat buf(factorial_words(6645) + 8);
+    for (unsigned n = 1; n <= 1500; ++n) {
+        // ref *= n, by a plain word loop
+        unsigned carry = 0;
+        for (auto& d : ref) {
+            unsigned v = unsigned(d) * n + carry;
+            d = Digit(v);
+            carry = v >> 16;
+        }
+        while (carry) {
+            ref.push_back(Digit(carry));
+            carry >>= 16;
+        }
+        if (n <= 30 || (n >= 715 && n <= 725) || n % 97 == 0 || n == 1500) {
+            int len = nat_factorial(n, buf.data());
+            ASSERT_LE(len, factorial_words(n));
+            ASSERT_EQ(hex(Nat(buf.begin(), buf.begin() + len)), hex(ref)) << n;
+        }
+    }
+    EXPECT_EQ(nat_factorial(0, buf.data()), 1);
+    EXPECT_EQ(buf[0], 1);
+}
+
+TEST(Factorial, SizeRuleBoundary) {
+    EXPECT_TRUE(factorial_fits(0));
+    EXPECT_TRUE(factorial_fits(6645));
+    EXPECT_FALSE(factorial_fits(6646));
+    EXPECT_FALSE(factorial_fits(65535));
+}
+
+// --- primes -----------------------------------------------------------------------------------
+
+namespace {
+bool ref_is_prime(std::uint64_t n) {
+    if (n < 2) return false;
+    for (std::uint64_t d = 2; d * d <= n; ++d)
+        if (n % d == 0) return false;
+    return true;
+}
+struct SieveSetup {
+    SieveSetup() { build_prime_sieve(); }
+};
+SieveSetup sieve_setup;
+}  // namespace
+
+TEST(Sieve, MatchesTrialDivision) {
+    int count = 0;
+    for (unsigned w = 0; w < 65536; ++w) {
+        ASSERT_EQ(is_small_prime(Digit(w)), ref_is_prime(w)) << w;
+        if (w & 1) count += is_small_prime(Digit(w));
+    }
+    EXPECT_EQ(count, 6541);
+}
+
+TEST(TrialFactor16, SmallestPrimeFactorInRange) {
+    std::mt19937 g(test_seed() + 5);
+    auto ref = [](std::uint64_t x, unsigned lo, unsigned hi) -> unsigned {
+        for (unsigned q = lo; q <= hi; ++q)
+            if (ref_is_prime(q) && x % q == 0) return q;
+        return 0;
+    };
+    for (int rep = 0; rep < 300; ++rep) {
+        std::uint64_t x = (std::uint64_t(g()) << 16 | g() % 65536) % (1ull << (16 + g() % 32));
+        unsigned lo = g() % 300, hi = 2 + g() % 65534;
+        Nat xd = from_u64(x);
+        unsigned want;
+        if (xd.size() == 1 && ref_is_prime(x)) want = 0;
+        else {
+            unsigned h = hi > 65533 ? 65533 : hi;
+            if (xd.size() == 1 && x / 2 < h) h = unsigned(x / 2);
+            want = xd.empty() ? 0 : ref(x, lo, h);
+        }
+        ASSERT_EQ(trial_factor16(xd.data(), int(xd.size()), Digit(lo), Digit(hi)), want)
+            << x << " [" << lo << "," << hi << "]";
+    }
+    // The candidate bound stays 65533 for a multi-Digit x.
+    Nat x = from_u64((1ull << 20) * 65521);
+    EXPECT_EQ(trial_factor16(x.data(), int(x.size()), 3, 65535), 65521);
+}
+
+TEST(Prime32, Verdicts) {
+    struct Case { std::uint64_t x; int want; } cases[] = {
+        {0, 0}, {1, 0}, {2, 1}, {7, 1}, {65537, 1}, {65536, 0}, {4294967291ull, 1},
+        {4294967295ull, 0}, {4294967296ull, -1}, {65521ull * 65521ull, 0}, {3215031751ull, 0},
+    };
+    for (auto c : cases) {
+        Nat x = from_u64(c.x);
+        EXPECT_EQ(prime32_verdict(x.data(), int(x.size())), c.want) << c.x;
+    }
+}
+
+namespace {
+// Sets the generator so that the next random_below(64000) gives base − 2.
+void force_base(Digit base) {
+    for (std::uint32_t s = 0;; ++s) {
+        random_state[0] = Digit(s);
+        random_state[1] = Digit(s >> 16);
+        random_state[2] = 0;
+        random_state[3] = 1;
+        Digit saved[4] = {random_state[0], random_state[1], random_state[2], random_state[3]};
+        if (random_below(64000) == base - 2) {
+            for (int i = 0; i < 4; ++i) random_state[i] = saved[i];
+            return;
+        }
+    }
+}
+int spp(const Nat& x) {
+    std::vector<Digit> a(x.size() + 16), b(4 * x.size() + 16);
+    ScratchCursor ca{a.data(), a.data() + a.size()}, cb{b.data(), b.data() + b.size()};
+    return strong_probable_prime(x.data(), int(x.size()), &ca, &cb);
+}
+}  // namespace
+
+TEST(StrongProbablePrime, PrimesPassEveryBase) {
+    for (Nat p : {pow2_minus(61, 1), pow2_minus(89, 1), pow2_minus(127, 1), pow2_minus(64, 59)}) {
+        for (Digit base : {2, 3, 1000, 64001}) {
+            force_base(base);
+            EXPECT_EQ(spp(p), 1) << ref_bits(p) << " base " << base;
+        }
+    }
+}
+
+TEST(StrongProbablePrime, PseudoprimesAndComposites) {
+    // A composite Mersenne number 2^p − 1 (p prime) is a strong pseudoprime
+    // to base 2 but not to base 3.
+    Nat m37 = pow2_minus(37, 1);   // 223 · 616318177
+    force_base(2);
+    EXPECT_EQ(spp(m37), 1);
+    force_base(3);
+    EXPECT_EQ(spp(m37), 0);
+    // Carmichael numbers (6k+1)(12k+1)(18k+1) fool Fermat but not the
+    // strong test for most bases.
+    for (std::uint64_t k = 100;; ++k) {
+        std::uint64_t p = 6 * k + 1, q = 12 * k + 1, r = 18 * k + 1;
+        if (!(ref_is_prime(p) && ref_is_prime(q) && ref_is_prime(r))) continue;
+        std::uint64_t c = p * q * r;
+        if (c < (1ull << 32)) continue;
+        Nat x = from_u64(c);
+        int composite = 0;
+        for (Digit base = 2; base < 40; ++base) {
+            force_base(base);
+            composite += spp(x) == 0;
+        }
+        EXPECT_GE(composite, 28) << c;   // at most a quarter of the bases lie
+        break;
+    }
+    // Even x: s = 0 and b^(x−1) mod x is neither 1 nor x − 1.
+    Nat even{0, 0, 0, 0, 1};   // 2^64
+    force_base(5);
+    EXPECT_EQ(spp(even), 0);
+}
+
+TEST(StrongProbablePrime, RefusesWhenTheRoomIsShort) {
+    Nat x = pow2_minus(127, 1);
+    std::vector<Digit> a(x.size() + 4), b(3 * x.size() + 1);
+    ScratchCursor ca{a.data(), a.data() + a.size()}, cb{b.data(), b.data() + b.size()};
+    EXPECT_EQ(strong_probable_prime(x.data(), int(x.size()), &ca, &cb), -1);
+}
+
+// --- random generator -------------------------------------------------------------------------
+
+TEST(Random, StepsFollowTheRecurrence) {
+    std::mt19937 g(test_seed() + 6);
+    for (int rep = 0; rep < 1000; ++rep) {
+        std::uint64_t s = (std::uint64_t(g()) << 16 ^ g()) & ((1ull << 48) - 1);
+        for (int i = 0; i < 3; ++i) random_state[i] = Digit(s >> (16 * i));
+        random_state[3] = 1;
+        random_step(3);
+        std::uint64_t want = ((s + 57777) * 56857) & ((1ull << 48) - 1);
+        std::uint64_t got = random_state[0] | std::uint64_t(random_state[1]) << 16 | std::uint64_t(random_state[2]) << 32;
+        ASSERT_EQ(got, want);
+        ASSERT_EQ(random_state[3], 1);
+        // k = 2: the low 32 bits modulo 2^32, s2 keeps the product's carry.
+        std::uint32_t low = std::uint32_t(got);
+        random_step(2);
+        std::uint64_t sum = std::uint64_t(low) + 57777;
+        std::uint64_t prod = (sum & 0xFFFFFFFFull) * 56857;
+        std::uint32_t want_low = std::uint32_t(prod);
+        ASSERT_EQ(random_state[0] | std::uint32_t(random_state[1]) << 16, want_low);
+        Digit carry_digit = Digit(prod >> 32);
+        Digit expected_s2 = carry_digit ? carry_digit : (sum >> 32 ? Digit(1) : Digit(got >> 32));
+        ASSERT_EQ(random_state[2], expected_s2);
+    }
+}
+
+// --- cf sizes ---------------------------------------------------------------------------------
+
+TEST(CfSizes, FactorBaseAndEarlyAbortBounds) {
+    struct Case { std::int32_t bits; int e, F, B0; } cases[] = {
+        {60, 9, 143, 29}, {40, 3, 47, 16}, {20, 3, 47, 16}, {67, 11, 175, 32},
+    };
+    for (auto c : cases) {
+        int len = (c.bits + 15) / 16;
+        Digit top = Digit(1u << ((c.bits - 1) % 16));
+        CfSizes z = cf_sizes(len, top, c.bits, 0);
+        EXPECT_EQ(z.e, c.e) << c.bits;
+        EXPECT_EQ(z.F, c.F) << c.bits;
+        EXPECT_EQ(z.B0, c.B0) << c.bits;
+    }
+    // Without a spare area the two 8000-word halves cap e at 15.
+    CfSizes z = cf_sizes(10, 0x8000, 160, 0);
+    EXPECT_EQ(z.R, 240);
+    EXPECT_EQ(z.e, 15);
+}
