@@ -49,14 +49,17 @@ std::int32_t leading_bit(const FloatRec& r) {
 }
 
 // S = S * e^(+-d 65536^-k), S a fixed-point number with a fraction Digits.
-// The terms S u^j / j! are summed while the running term has more than k
-// Digits.  t1, t2: fx Digits each.
+// The terms S u^j / j! are summed until the next one vanishes on the grid:
+// a term of k - 1 Digits or fewer has nothing left once its k - 1 lowest
+// Digits are dropped.  (Stopping at k Digits would discard a term of up to
+// a whole Digit, about one unit of the result precision, per step.)
+// t1, t2: fx Digits each.
 int factor_step(Digit* s, int ls, int k, Digit d, bool negative, Digit* t1, Digit* t2) {
     nat_copy(s, ls, t1);
     int lt = ls;
     Digit* t = t1;
     Digit* other = t2;
-    for (unsigned j = 1; lt > k; ++j) {
+    for (unsigned j = 1; lt > k - 1; ++j) {
         int len = nat_mul_word(t + (k - 1), lt - (k - 1), d, other);
         // read one Digit lower
         if (len <= 1) {

@@ -525,7 +525,11 @@ Value float_power(Value self, Value x, Value y) {
     }
     float_unpack_copy(a, y, ry);
     if (log_core(a, rx, work) == float_overflow) return fail(self, err_overflow, void_value);
-    if (float_mul(a, rx, ry, work) == float_overflow) return fail(self, err_overflow, void_value);
+    // The logarithm carries an integer Digit above its a fraction Digits;
+    // trimming it to a Digits here would cost 16 bits of the exponent's
+    // argument, an error the exponential then magnifies by |log x * y|
+    // (10.0 ** 20 came out 10 units low at single precision).
+    if (float_mul(a + 1, rx, ry, work) == float_overflow) return fail(self, err_overflow, void_value);
     if (exp_core(a, rx, work) == float_overflow) return fail(self, err_overflow, void_value);
     if (rx.length) rx.sign = sign;
     return make_float(float_prec, rx);

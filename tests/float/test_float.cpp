@@ -47,6 +47,12 @@ struct FnCase {
     int rp;
     FV lo, hi;
 };
+struct PowCase {
+    int prec;
+    FV base;
+    int exponent;
+    FV lo, hi;
+};
 struct DecCase {
     int prec;
     FV x;
@@ -331,6 +337,26 @@ TEST_F(FloatTest, ElementaryFunctionsWithinTheirBounds) {
                 ADD_FAILURE() << c.fn << "(" << show(c.x) << (std::string(c.fn) == "arctan2" ? ", " + show(c.y) : "")
                               << ") at " << c.prec << ": got " << show(b) << ", want [" << show(c.lo) << ", "
                               << show(c.hi) << "]";
+        }
+    }
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(take_errors(), "");
+}
+
+// base ** n through the logarithm, the product and the exponential: within
+// one unit below the exact power (10.0 ** 20 lost ten units at single
+// precision when the logarithm was cut to the working Digits).
+TEST_F(FloatTest, PowersStayWithinOneUnitOfTheExactValue) {
+    int failures = 0;
+    for (const PowCase& c : pow_cases) {
+        float_prec = c.prec;
+        Value r = float_binary_op(sym("float"), float_op_pow, build(c.prec, c.base), make_integer32(c.exponent));
+        Bits b = decode(r);
+        EXPECT_EQ(b.prec, c.prec);
+        if (compare(b, c.lo) < 0 || compare(b, c.hi) > 0) {
+            if (++failures < 10)
+                ADD_FAILURE() << show(c.base) << " ** " << c.exponent << " at " << c.prec << ": got " << show(b)
+                              << ", want [" << show(c.lo) << ", " << show(c.hi) << "]";
         }
     }
     EXPECT_EQ(failures, 0);
