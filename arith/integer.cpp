@@ -155,6 +155,13 @@ static Value make_integer64(std::int64_t n) {
     return signed_result(n < 0 ? sign_negative : sign_positive, d, 4);
 }
 
+// A magnitude of at most 4 Digits as one number.
+static inline std::uint64_t small_magnitude(const Digit* x, int n) {
+    std::uint64_t m = 0;
+    for (int i = n - 1; i >= 0; --i) m = (m << 16) | x[i];
+    return m;
+}
+
 static inline std::int32_t fixnum_value(Value v) {
     std::int32_t m = payload_of(v);
     return aux_of(v) ? -m : m;
@@ -170,6 +177,14 @@ Value integer_add(Value self, Value x, Value y, bool subtract) {
     IntView a, b;
     int_view(x, &a);
     int_view(y, &b);
+    if (a.length <= 3 && b.length <= 3) {
+        // Both below 2^48 (loop sums, counters): one machine addition.
+        std::int64_t u = static_cast<std::int64_t>(small_magnitude(a.digits, a.length));
+        std::int64_t w = static_cast<std::int64_t>(small_magnitude(b.digits, b.length));
+        if (a.sign == sign_negative) u = -u;
+        if (b.sign == sign_negative) w = -w;
+        return make_integer64(subtract ? u - w : u + w);
+    }
     std::uint8_t sb = subtract ? flip(b.sign) : b.sign;
     if (b.length == 0) sb = sign_positive;
     // Adding magnitudes may carry into one more Digit; subtracting them
@@ -193,6 +208,10 @@ Value integer_add(Value self, Value x, Value y, bool subtract) {
 
 static Value add_or_subtract(Value self, bool subtract) {
     Value* first = arg_top - 1;
+    if (tag_of(first[0]) == tag_fixnum && tag_of(first[1]) == tag_fixnum) {
+        std::int32_t a = fixnum_value(first[0]), b = fixnum_value(first[1]);
+        return make_integer32(subtract ? a - b : a + b);
+    }
     int t = check_number_args(self, first, 2);
     if (!t) return abort_with_error();
     if (t > tag_bignum)
@@ -388,8 +407,37 @@ static int compare_values(Value x, Value y) {
 
 enum CompareOp { op_less, op_greater, op_less_equal, op_greater_equal };
 
+bool integer_leaf(Value sym, Value x, Value y, Value* out) {
+    if (sym == plus_symbol || sym == minus_symbol) {
+        *out = integer_add(sym, x, y, sym == minus_symbol);
+        return true;
+    }
+    int c;
+    if (tag_of(x) == tag_fixnum && tag_of(y) == tag_fixnum) {
+        std::int32_t a = fixnum_value(x), b = fixnum_value(y);
+        c = (a > b) - (a < b);
+    } else {
+        c = compare_numbers(x, y);
+    }
+    if (sym == less_symbol) *out = make_boolean(c < 0);
+    else if (sym == greater_symbol) *out = make_boolean(c > 0);
+    else if (sym == less_equal_symbol) *out = make_boolean(c <= 0);
+    else if (sym == greater_equal_symbol) *out = make_boolean(c >= 0);
+    else if (sym == builtin_equal) *out = make_boolean(c == 0);
+    else if (sym == builtin_not_equal) *out = make_boolean(c != 0);
+    else return false;
+    return true;
+}
+
 static Value compare_builtin(CompareOp op) {
-    int c = compare_values(arg_at(1), arg_at(0));
+    Value x = arg_at(1), y = arg_at(0);
+    int c;
+    if (tag_of(x) == tag_fixnum && tag_of(y) == tag_fixnum) {
+        std::int32_t a = fixnum_value(x), b = fixnum_value(y);
+        c = (a > b) - (a < b);
+    } else {
+        c = compare_values(x, y);
+    }
     if (c == 2) return abort_with_error();
     switch (op) {
     case op_less: return make_boolean(c < 0);

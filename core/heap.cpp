@@ -38,6 +38,8 @@ int spare_words;
 Cell* staged_values;
 int staged_count;
 
+int current_fill, current_end;
+
 int static_fill;
 int name_top;
 int package_mark;
@@ -50,8 +52,6 @@ int block_chunk[17];       // which chunk each block lives in
 Cell* static_space;
 Digit* scratch_a_area;
 
-int cur_fill, cur_end;     // working copies of the current block's fill/end
-
 constexpr int max_roots = 256;
 Value* extra_roots[max_roots];
 int extra_root_count;
@@ -61,11 +61,11 @@ Value pseudo_symbols[3];   // _, __, ___ once they exist
 int half() { return heap_block_count / 2; }
 bool lower_half_active() { return heap_blocks[1].state != block_reserve; }
 
-void save_current() { heap_blocks[current_block].fill = static_cast<std::uint16_t>(cur_fill); }
+void save_current() { heap_blocks[current_block].fill = static_cast<std::uint16_t>(current_fill); }
 void load_current(int b) {
     current_block = b;
-    cur_fill = heap_blocks[b].fill;
-    cur_end = heap_blocks[b].end;
+    current_fill = heap_blocks[b].fill;
+    current_end = heap_blocks[b].end;
 }
 
 void point_scratch() {
@@ -87,7 +87,7 @@ void point_scratch() {
 
 // Allocation in to-space during a collection: never collects.
 Value alloc_during_collect(unsigned tag, int n, Cell** address) {
-    if (cur_end - cur_fill < n) {
+    if (current_end - current_fill < n) {
         save_current();
         int b = current_block;
         for (;;) {
@@ -95,12 +95,12 @@ Value alloc_during_collect(unsigned tag, int n, Cell** address) {
             if (b > heap_block_count) gc_failed();
             if (heap_blocks[b].state != block_reserve && heap_blocks[b].end - heap_blocks[b].fill >= n) break;
         }
-        heap_blocks[current_block].state = (cur_end - cur_fill < 8) ? block_full : block_left;
+        heap_blocks[current_block].state = (current_end - current_fill < 8) ? block_full : block_left;
         load_current(b);
     }
-    Value v = make_word(tag, static_cast<unsigned>(current_block), static_cast<unsigned>(cur_fill));
-    *address = block_base[current_block] + cur_fill;
-    cur_fill += n;
+    Value v = make_word(tag, static_cast<unsigned>(current_block), static_cast<unsigned>(current_fill));
+    *address = block_base[current_block] + current_fill;
+    current_fill += n;
     return v;
 }
 
@@ -149,7 +149,7 @@ void clear_pseudo(int i) {
 
 Value find_room(unsigned tag, int n, Cell** address) {
     save_current();
-    heap_blocks[current_block].state = (cur_end - cur_fill < 8) ? block_full : block_left;
+    heap_blocks[current_block].state = (current_end - current_fill < 8) ? block_full : block_left;
     if (n > block_cells) raise_reset(err_piece_too_large);
     bool collected = false;
     for (;;) {
@@ -160,9 +160,9 @@ Value find_room(unsigned tag, int n, Cell** address) {
             if (blk.state == block_full || blk.state == block_reserve) continue;
             if (blk.end - blk.fill >= n) {
                 load_current(b);
-                Value v = make_word(tag, static_cast<unsigned>(b), static_cast<unsigned>(cur_fill));
-                *address = block_base[b] + cur_fill;
-                cur_fill += n;
+                Value v = make_word(tag, static_cast<unsigned>(b), static_cast<unsigned>(current_fill));
+                *address = block_base[b] + current_fill;
+                current_fill += n;
                 return v;
             }
         }
@@ -289,16 +289,16 @@ void heap_shutdown() {
     scratch_a_area = nullptr;
 }
 
-int heap_room() { return cur_end - cur_fill; }
+int heap_room() { return current_end - current_fill; }
 
-Value heap_alloc(unsigned tag, int n, Cell** address) {
+Value heap_alloc_slow(unsigned tag, int n, Cell** address) {
     if (allocate_static) return static_alloc(tag, n, address);
     if (collection_running) return alloc_during_collect(tag, n, address);
     if (gc_stress) collect(true);
-    if (cur_end - cur_fill < n) return find_room(tag, n, address);
-    Value v = make_word(tag, static_cast<unsigned>(current_block), static_cast<unsigned>(cur_fill));
-    *address = block_base[current_block] + cur_fill;
-    cur_fill += n;
+    if (current_end - current_fill < n) return find_room(tag, n, address);
+    Value v = make_word(tag, static_cast<unsigned>(current_block), static_cast<unsigned>(current_fill));
+    *address = block_base[current_block] + current_fill;
+    current_fill += n;
     return v;
 }
 

@@ -54,9 +54,23 @@ void heap_shutdown();
 struct HeapGeometry { int chunks; int block_cells; };
 HeapGeometry heap_geometry(long memory_kb);
 
+// Working copies of the current block's fill and end (the block's own
+// record is brought up to date when the block changes or is inspected).
+extern int current_fill, current_end;
+
 // n cells in the current block (find_room when short).  May collect.
 // Cells are not initialised.
-Value heap_alloc(unsigned tag, int n, Cell** address);
+Value heap_alloc_slow(unsigned tag, int n, Cell** address);
+// The bump of the usual case inline: most objects are a few cells and the
+// evaluator makes one for nearly every bignum result.
+inline Value heap_alloc(unsigned tag, int n, Cell** address) {
+    if (allocate_static | collection_running | gc_stress || current_end - current_fill < n)
+        return heap_alloc_slow(tag, n, address);
+    Value v = make_word(tag, static_cast<unsigned>(current_block), static_cast<unsigned>(current_fill));
+    *address = block_base[current_block] + current_fill;
+    current_fill += n;
+    return v;
+}
 Value static_alloc(unsigned tag, int n, Cell** address);
 char* static_text(int n);
 // Byte offset of p within the static space, and back (names are stored as

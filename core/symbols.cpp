@@ -6,6 +6,9 @@
 #include "core/errors.h"
 #include "core/heap.h"
 
+Builtin builtin_handlers[max_builtin_handlers];
+int builtin_handler_count;
+
 namespace {
 
 // Record cell 0 bytes 2-3 hold the record's own index; cell 3 holds the next
@@ -18,11 +21,6 @@ constexpr int max_external_names = 2048;
 const char* external_names[max_external_names];
 int external_name_count;
 constexpr std::uint32_t external_bit = 0x80000000u;
-
-// Builtin handlers: the value cell of a builtin holds an index here.
-constexpr int max_handlers = 1024;
-Builtin handlers[max_handlers];
-int handler_count;
 
 Value the_text_symbol;
 int text_symbol_slot = -1;
@@ -127,11 +125,11 @@ int iter_bucket;
 Cell* iter_record;
 
 int handler_index(Builtin handler) {
-    for (int i = 0; i < handler_count; ++i)
-        if (handlers[i] == handler) return i;
-    if (handler_count >= max_handlers) fatal_error(error_messages[err_memory_exhausted]);
-    handlers[handler_count] = handler;
-    return handler_count++;
+    for (int i = 0; i < builtin_handler_count; ++i)
+        if (builtin_handlers[i] == handler) return i;
+    if (builtin_handler_count >= max_builtin_handlers) fatal_error(error_messages[err_memory_exhausted]);
+    builtin_handlers[builtin_handler_count] = handler;
+    return builtin_handler_count++;
 }
 
 }  // namespace
@@ -148,7 +146,7 @@ unsigned symbol_hash(const char* name) {
 void symbols_init() {
     std::memset(symbol_table_heads, 0, sizeof symbol_table_heads);
     external_name_count = 0;
-    handler_count = 0;
+    builtin_handler_count = 0;
     the_text_symbol = 0;
     text_symbol_slot = -1;
     iter_bucket = 0;
@@ -157,10 +155,6 @@ void symbols_init() {
 
 const char* symbol_name(Value sym) { return name_of_ref(symbol_record_of(sym)[2]); }
 
-Builtin symbol_handler(Value sym) {
-    Cell idx = symbol_value(sym);
-    return idx < static_cast<Cell>(handler_count) ? handlers[idx] : nullptr;
-}
 
 Value intern_symbol(const char* name, std::uint8_t* kind) {
     bool created;

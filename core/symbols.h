@@ -46,7 +46,15 @@ inline void set_symbol_kind(Value sym, unsigned kind) {
 }
 const char* symbol_name(Value sym);
 inline Value symbol_of_record(const Cell* rec) { return make_word(tag_symbol, 0, header_count(*rec)); }
-Builtin symbol_handler(Value sym);
+// The value cell of a builtin holds an index into this table (inline: every
+// builtin call of the evaluator goes through it).
+constexpr int max_builtin_handlers = 1024;
+extern Builtin builtin_handlers[max_builtin_handlers];
+extern int builtin_handler_count;
+inline Builtin symbol_handler(Value sym) {
+    Cell idx = symbol_value(sym);
+    return idx < static_cast<Cell>(builtin_handler_count) ? builtin_handlers[idx] : nullptr;
+}
 inline int symbol_spec_index(Value sym) { return static_cast<int>(symbol_extra(sym) >> 16); }
 inline bool is_builtin_kind(unsigned kind) { return kind == sym_builtin || kind == sym_special; }
 

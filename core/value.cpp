@@ -53,7 +53,7 @@ Value alloc_static_or_heap(unsigned tag, int cells, Cell** out, bool is_static) 
 
 }  // namespace
 
-Value make_integer32(std::int32_t n) {
+Value make_integer32_big(std::int32_t n) {
     std::uint32_t m = n < 0 ? 0u - static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(n);
     std::uint8_t sign = n < 0 ? sign_negative : sign_positive;
     if (m < 65536) return make_word(tag_fixnum, m ? sign : 0, m);
@@ -70,6 +70,10 @@ static Value make_integer_in(std::uint8_t sign, const Digit* digits, int len, bo
     if (is_static || allocate_static) {
         v = static_alloc(tag_bignum, cells, &p);
         std::memcpy(p + 1, digits, static_cast<std::size_t>(len) * sizeof(Digit));
+    } else if (!gc_stress && cells <= current_end - current_fill) {
+        // Cannot collect: the digits stay where they are.
+        v = heap_alloc(tag_bignum, cells, &p);
+        std::memcpy(p + 1, digits, static_cast<std::size_t>(len) * sizeof(Digit));
     } else {
         v = alloc_copy(tag_bignum, cells, 4, digits, static_cast<std::size_t>(len) * sizeof(Digit), &p);
     }
@@ -78,7 +82,7 @@ static Value make_integer_in(std::uint8_t sign, const Digit* digits, int len, bo
     return v;
 }
 
-Value make_integer(std::uint8_t sign, const Digit* digits, int len) {
+Value make_integer_big(std::uint8_t sign, const Digit* digits, int len) {
     return make_integer_in(sign, digits, len, false);
 }
 
@@ -94,7 +98,8 @@ static Value make_string_in(unsigned tag, const void* bytes, int n, bool is_stat
     Value v;
     if (is_static || allocate_static) {
         v = static_alloc(tag, cells, &p);
-        if (n) std::memcpy(p + 1, bytes, static_cast<std::size_t>(n));
+        if (n && bytes) std::memcpy(p + 1, bytes, static_cast<std::size_t>(n));
+        else if (n) std::memset(p + 1, 0, static_cast<std::size_t>(n));
     } else {
         v = alloc_copy(tag, cells, 4, bytes, bytes ? static_cast<std::size_t>(n) : 0, &p);
         if (!bytes) std::memset(p + 1, 0, static_cast<std::size_t>(n));

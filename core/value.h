@@ -116,10 +116,20 @@ constexpr Value make_fixnum(std::uint16_t n) { return make_word(tag_fixnum, 0, n
 constexpr Value make_small_int(int n) {  // -65535..65535
     return n < 0 ? make_word(tag_fixnum, 0xFF, static_cast<unsigned>(-n)) : make_word(tag_fixnum, 0, static_cast<unsigned>(n));
 }
-Value make_integer32(std::int32_t n);
+// May collect (only for a magnitude of 65536 or more).
+Value make_integer32_big(std::int32_t n);
+inline Value make_integer32(std::int32_t n) {
+    if (n > -65536 && n < 65536) return make_small_int(n);
+    return make_integer32_big(n);
+}
 // len 0: zero; len 1: fixnum; else a bignum copy (digits[len-1] != 0).  May
 // collect; the digits may lie anywhere, even in a heap object or scratch_b.
-Value make_integer(std::uint8_t sign, const Digit* digits, int len);
+Value make_integer_big(std::uint8_t sign, const Digit* digits, int len);
+inline Value make_integer(std::uint8_t sign, const Digit* digits, int len) {
+    if (len <= 0) return zero_value;
+    if (len == 1) return make_word(tag_fixnum, digits[0] ? sign : 0, digits[0]);
+    return make_integer_big(sign, digits, len);
+}
 Value make_integer_static(std::uint8_t sign, const Digit* digits, int len);
 
 inline bool value_is_negative(Value v) {  // for integers

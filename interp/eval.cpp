@@ -7,6 +7,7 @@
 // call that may allocate.
 #include "interp/eval.h"
 
+#include "arith/integer.h"
 #include "core/errors.h"
 #include "core/heap.h"
 #include "core/symbols.h"
@@ -128,13 +129,16 @@ Value call_from_node(Value fsym, int n) {
     if (n > p || p - n > omissible) return fail(node_cells()[0], err_arg_count, void_value);
 
     save_arg_top();
-    Value* base = arg_push_n(p + q);
+    if (arg_top + p + q >= save_top)
+        raise_reset(parser_pushing ? err_parse_stack_overflow : err_arg_stack_overflow);
+    Value* base = arg_top + 1;
+    arg_top += p + q;
     // No allocation from here until the body is on eval_stack.
-    f = value_address(symbol_value(fsym));
     const Cell* params = value_address(f[3]);
     const Cell* locals = value_address(f[4]);
     const Cell* node = node_cells();
-    for (int i = 0; i < p; ++i) base[i] = i < n ? node[2 + i] : params[1 + i];
+    for (int i = 0; i < n; ++i) base[i] = node[2 + i];
+    for (int i = n; i < p; ++i) base[i] = params[1 + i];
     for (int j = 0; j < q; ++j) base[p + j] = locals[1 + j];
     *eval_top = f[2];
 
@@ -249,6 +253,18 @@ Value dispatch() {
         case tag_special_calln:
             return call_handler(node_cells()[0], payload_of(node_cells()[1]));
         case tag_builtin_call1:
+            if (node_cells()[0] == builtin_return) {
+                // `return` inline: it ends nearly every function call.
+                Value x = eval(node_cells() + 1);
+                if (x == abort_value) {
+                    set_symbol_value(abort_value, zero_value);
+                    symbol_extra(abort_value) = error_reason;
+                } else {
+                    set_symbol_value(abort_value, x);
+                    symbol_extra(abort_value) = keyword_return;
+                }
+                return abort_value;
+            }
             return call_evaluated(node_cells()[0], 1, 1);
         case tag_builtin_call2:
             return call_evaluated(node_cells()[0], 1, 2);
@@ -311,17 +327,47 @@ int truth_value(Value v) {
     }
 }
 
-Value eval(Value* place) {
-    Value v = *place;
-    unsigned tag = tag_of(v);
-    if (tag >= 32) return v;
-    if (tag < 10) return fetch_variable(place);
-    check_depth();
-    poll_user_interrupt();
+namespace {
+
+// The value of an operand of a leaf node when it needs no evaluation that
+// could report, allocate or run code: an integer, or a local or global
+// variable holding one.  0 (no Value has tag 0) otherwise.
+inline Value leaf_integer(Value e) {
+    unsigned t = tag_of(e);
+    if (t == tag_local) {
+        e = frame_base[payload_of(e)];
+        t = tag_of(e);
+    } else if (t == tag_symbol && symbol_kind_of(e) == sym_variable) {
+        e = symbol_value(e);
+        t = tag_of(e);
+    }
+    return is_integer_tag(t) ? e : 0;
+}
+
+// Out of line so that the leaves of eval_node need not save the registers
+// of the whole dispatch.
+[[gnu::noinline]] Value eval_pushed(Value v) {
     eval_push(v);
     Value result = dispatch();
     eval_pop();
     return result;
+}
+
+}  // namespace
+
+Value eval_node(Value* place) {
+    Value v = *place;
+    check_depth();
+    poll_user_interrupt();
+    if (tag_of(v) == tag_builtin_call2) {
+        // Integer sums and comparisons of variables and numbers: the same
+        // result as the builtin's, without the frame and the argument pushes.
+        const Cell* cells = value_address(v);
+        Value x = leaf_integer(cells[1]), y = leaf_integer(cells[2]);
+        Value r;
+        if (x && y && integer_leaf(cells[0], x, y, &r)) return r;
+    }
+    return eval_pushed(v);
 }
 
 Value fetch_variable(Value* place) {

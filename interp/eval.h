@@ -10,19 +10,31 @@
 // evaluation replaces the top of eval_stack.  The Value at that address is
 // read once, before anything allocates, so a heap address is allowed.
 #pragma once
+#include "core/errors.h"
 #include "core/value.h"
 
 // Unlisted self-valued symbol "eval": context of the evaluator's reports.
 extern Value eval_symbol;
-
-// Evaluates the Value stored at place.  May collect.
-Value eval(Value* place);
 
 // A variable reference (tag < 10) stored at place: globals by symbol kind,
 // frame slots, by-reference slots, absolute slots, constant-table entries.
 // Reports "unbound symbol" (context eval) for kind 0.  May collect (only
 // through the element access of a by-reference slot).
 Value fetch_variable(Value* place);
+
+// Evaluates the code node (tags 10..31) stored at place.  May collect.
+Value eval_node(Value* place);
+
+// Evaluates the Value stored at place.  May collect.  Data and locals are
+// answered inline: they are most of what the evaluator is asked for.
+inline Value eval(Value* place) {
+    Value v = *place;
+    unsigned tag = tag_of(v);
+    if (tag >= 32) return v;
+    if (tag == tag_local) return frame_base[payload_of(v)];
+    if (tag < 10) return fetch_variable(place);
+    return eval_node(place);
+}
 
 // Calls the user function fn (a tag_function object, or a symbol of kind
 // 6/8 whose value is one) with n ready argument Values (not evaluated, no

@@ -239,7 +239,7 @@ struct Decimal {
 };
 
 void decimal_from_rec(const FloatRec& r, Decimal& d) {
-    d.c = r.length;
+    d.c = r.length > max_float_digits ? max_float_digits : r.length;
     d.x = r.length == 0 ? 0 : r.exponent;
     d.negative = r.length != 0 && r.sign != 0;
     for (int i = 0; i < d.c; ++i) {

@@ -257,7 +257,9 @@ TEST(Symbols, InternIsIdempotentAndChainsStaySorted) {
     for (Cell* r = next_symbol(true); r; r = next_symbol(false)) {
         Value s = symbol_of_record(r);
         unsigned bucket = symbol_hash(symbol_name(s));
-        if (prev && bucket == prev_bucket) EXPECT_LT(std::strcmp(prev, symbol_name(s)), 0);
+        if (prev && bucket == prev_bucket) {
+            EXPECT_LT(std::strcmp(prev, symbol_name(s)), 0);
+        }
         EXPECT_GE(bucket, prev_bucket);
         prev = symbol_name(s);
         prev_bucket = bucket;
