@@ -25,8 +25,13 @@ class Session:
         self.name = name
         self.dir = tempfile.mkdtemp(prefix="qaldor-ed-")
         cmd = shell_cmd or f"cd {self.dir} && {BINARY} -q; echo '[exit '$?']'; sleep 30"
-        tmux("new-session", "-d", "-s", name, "-x", str(width), "-y", str(height),
-             "env", "TERM=xterm-256color", "bash", "--norc", "--noprofile", "-c", cmd)
+        for attempt in range(5):
+            r = tmux("new-session", "-d", "-s", name, "-x", str(width), "-y", str(height),
+                     "env", "TERM=xterm-256color", "bash", "--norc", "--noprofile", "-c", cmd, check=False)
+            if r.returncode == 0:
+                return
+            time.sleep(0.2)
+        raise RuntimeError(f"tmux new-session failed: {r.stderr}")
 
     def keys(self, *keys, literal=False):
         args = ["send-keys", "-t", self.name]
@@ -55,6 +60,10 @@ class Session:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
+def session_name(name):
+    return "".join(c if c.isalnum() else "_" for c in name)[:30]
+
+
 def check(name, ok, screen=""):
     if not ok:
         failures.append(name)
@@ -64,7 +73,7 @@ def check(name, ok, screen=""):
 
 
 def scenario(name, steps, expect, count=1, width=80, height=24, setup=None):
-    s = Session(name.replace(" ", "_")[:30], width, height)
+    s = Session(session_name(name), width, height)
     try:
         if setup:
             setup(s.dir)
@@ -88,6 +97,9 @@ def main():
     if not TMUX:
         print("tmux not installed: skipped")
         return 77
+    # A session that lives for the whole run keeps the tmux server up, so
+    # that one scenario's end cannot race the next one's start.
+    tmux("new-session", "-d", "-s", "keeper", "sleep 600")
     try:
         scenario("finish a one-line input", [("type", "1+1."), ("keys", "Enter")], "-: 2")
         # Enter on an incomplete line opens a new line; the full stop there finishes.
@@ -133,7 +145,7 @@ def main():
                            ("mode restored after ctrl-c", ["C-c", "exit", "Enter"])):
             d = tempfile.mkdtemp(prefix="qaldor-stty-")
             cmd = (f"cd {d}; stty -g > before; {BINARY} -q; stty -g > after; echo DONE; sleep 30")
-            s = Session(name.replace(" ", "_")[:30], shell_cmd=cmd)
+            s = Session(session_name(name), shell_cmd=cmd)
             try:
                 s.wait_for("==>")
                 if keys[0] == "C-c":
