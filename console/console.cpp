@@ -55,6 +55,9 @@ constexpr std::size_t typed_limit = 4u * max_packed_input;
 
 // Waits for input on fd 0 and refills raw_buffer; false at end of input.
 bool fill_raw() {
+    // Whatever was written must be out before we wait: a program driving
+    // qaldor through pipes waits for the answer before it sends more.
+    flush_console();
     for (;;) {
         if (break_pending) take_break();
         struct pollfd p { 0, POLLIN, 0 };

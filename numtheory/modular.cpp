@@ -44,8 +44,6 @@ long mod_pow_work_words(const Digit* m, int nm) {
 int mod_pow(Digit* b, int nb, const Digit* e, int ne, const Digit* m, int nm, Digit* r,
             Digit* work) {
     if (ne == 0) {
-        // x^0 = 1, which is 0 modulo 1.
-        if (nm == 1 && m[0] == 1) return 0;
         r[0] = 1;
         return 1;
     }

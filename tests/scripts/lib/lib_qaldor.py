@@ -1,0 +1,73 @@
+"""Shared pieces of the scripted reliability tests: running qaldor on a
+program, the case budget for slow builds, the seed, and result parsing."""
+import os
+import random
+import subprocess
+import sys
+
+if hasattr(sys, "set_int_max_str_digits"):
+    sys.set_int_max_str_digits(0)
+
+
+def slow_factor(binary):
+    """How much slower this run is than a plain optimised build: collect on
+    every allocation and the sanitizer build are 5-20 times slower."""
+    f = 1
+    if os.environ.get("QALDOR_GC_STRESS", "0") not in ("", "0"):
+        f *= 10
+    if "build-asan" in binary or os.environ.get("QALDOR_ASAN_BUILD"):
+        f *= 5
+    return f
+
+
+def case_count(binary, default, env_name):
+    """Cases for this run: env_name overrides, else default scaled down."""
+    text = os.environ.get(env_name)
+    if text:
+        return int(text)
+    return max(1, default // slow_factor(binary))
+
+
+def seeded_rng(env_name, default_seed):
+    seed = int(os.environ.get(env_name, str(default_seed)))
+    return seed, random.Random(seed)
+
+
+def run_program(binary, text, args=(), timeout=120):
+    """Runs qaldor -q on text piped to stdin; returns (stdout, stderr, code)."""
+    proc = subprocess.run([binary, "-q", *args], input=text.encode("latin-1"), stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, timeout=timeout)
+    return proc.stdout.decode("latin-1"), proc.stderr.decode("latin-1"), proc.returncode
+
+
+def tagged_results(out):
+    """Results written as "<n>text|" (wrapped lines joined): {n: text}."""
+    flat = out.replace("\n", "")
+    results = {}
+    for piece in flat.split("<")[1:]:
+        head, _, rest = piece.partition(">")
+        if head.isdigit() and "|" in rest:
+            results[int(head)] = rest[:rest.index("|")]
+    return results
+
+
+def hex_literal(v):
+    """A qaldor expression for the integer v; long ones are built from
+    literal pieces of at most 2048 hex digits (the scanner's literal limit
+    lies far above), so every piece also tests the reader."""
+    sign = "-" if v < 0 else ""
+    h = format(abs(v), "X")
+    if len(h) <= 2048:
+        return f"(-0x{h})" if sign else f"0x{h}"
+    # Pieces ORed in at their places: a shift of a short piece stays within
+    # bit_shift's limit even for the top piece of a 79000-bit number.
+    pieces = []
+    for end in range(len(h), 0, -2048):
+        p = h[max(0, end - 2048):end].lstrip("0")
+        if p:
+            pos = 4 * (len(h) - end)
+            pieces.append(f"bit_shift(0x{p}, {pos})" if pos else f"0x{p}")
+    expr = pieces[0]
+    for p in pieces[1:]:
+        expr = f"bit_or({p}, {expr})"
+    return f"{sign}({expr})" if sign else expr
