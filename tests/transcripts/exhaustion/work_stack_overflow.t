@@ -1,0 +1,11 @@
+%%% input
+g := 7; 0.
+v := 0; for i := 1 to 7000 do v := (v, 1) end; 0.
+g.
+%%% output
+-: 0
+-: 7
+%%% stderr
+
+work stack overflow
+** RESET **
