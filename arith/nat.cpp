@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cstring>
+#include <cpuid.h>
 #include <immintrin.h>
 
 static_assert(std::endian::native == std::endian::little,
@@ -21,18 +22,29 @@ using Limb = std::uint64_t;
 using u128 = unsigned __int128;
 using i128 = __int128;
 
-// Cut-overs, in limbs (four Digits). Picked with bench_nat, pinned to one
-// core, sweeping each value: BM_nat_mul at 256..2500 Digits was best for 20-24
-// and 25% slower at 28-40; BM_nat_sqr was flat (within 5%) from 24 to 64;
-// the decimal cut-overs are where BM_nat_to_bcd / BM_nat_from_decimal stopped
-// improving. Each can be overridden with a compile definition, which is how
-// they were swept and how a test build shrinks them to run the recursive
-// paths on short operands.
+// Cut-overs, in limbs (four Digits). Picked with bench_nat (builds with each
+// value swept through the compile definitions below, runs interleaved, the
+// best of four rounds kept, on a loaded machine so differences under ~3% are
+// noise). With the mulx/adx basecase: BM_nat_mul at 256..2500 Digits was flat
+// for Karatsuba from 32 to 56 limbs (40 taken) and 10-20% slower at 24;
+// BM_nat_sqr gained 8% at 256..2500 Digits moving the squaring cut-over from
+// 40 to 72 and was flat up to 96; Toom-3 was flat from 100 to 320 limbs and
+// 10-20% slower at 64 (160 taken for products, 128 for squares). The decimal
+// cut-overs are where BM_nat_to_bcd / BM_nat_from_decimal stopped improving.
+// Each can be overridden with a compile definition, which is how they were
+// swept and how a test build shrinks them to run the recursive paths on
+// short operands.
 #ifndef QALDOR_KARATSUBA_LIMBS
-#define QALDOR_KARATSUBA_LIMBS 24
+#define QALDOR_KARATSUBA_LIMBS 40
 #endif
 #ifndef QALDOR_KARATSUBA_SQR_LIMBS
-#define QALDOR_KARATSUBA_SQR_LIMBS 32
+#define QALDOR_KARATSUBA_SQR_LIMBS 72
+#endif
+#ifndef QALDOR_TOOM_LIMBS
+#define QALDOR_TOOM_LIMBS 160
+#endif
+#ifndef QALDOR_TOOM_SQR_LIMBS
+#define QALDOR_TOOM_SQR_LIMBS 128
 #endif
 #ifndef QALDOR_TO_DECIMAL_BASE_LIMBS
 #define QALDOR_TO_DECIMAL_BASE_LIMBS 20
@@ -42,6 +54,10 @@ using i128 = __int128;
 #endif
 constexpr int kKaratsubaLimbs = QALDOR_KARATSUBA_LIMBS;
 constexpr int kKaratsubaSqrLimbs = QALDOR_KARATSUBA_SQR_LIMBS;
+constexpr int kToomLimbs = QALDOR_TOOM_LIMBS;
+constexpr int kToomSqrLimbs = QALDOR_TOOM_SQR_LIMBS;
+// Toom-3 needs a non-empty top third: an >= 7 limbs.
+static_assert(kToomLimbs >= 8 && kToomSqrLimbs >= 8, "Toom-3 cut-over below 8 limbs");
 constexpr int kToDecimalBaseLimbs = QALDOR_TO_DECIMAL_BASE_LIMBS;
 constexpr int kFromDecimalBaseWords = QALDOR_FROM_DECIMAL_BASE_WORDS;
 
@@ -163,9 +179,108 @@ Limb lsub_1(Limb* r, const Limb* a, int n, Limb b) {
   return b;
 }
 
+// With BMI2 and ADX (checked once at run time; the build assumes only
+// baseline x86-64) the row loops run four limbs per pass with mulx and two
+// independent carry chains, adcx through CF for the limbs of r and adox
+// through OF for the high halves of the previous products. That keeps every
+// carry in a flag instead of a register add/adc pair per limb, about half
+// the time per limb of the plain u128 loops below. Loop control uses lea and
+// jrcxz, which leave both flags alone.
+// A build with QALDOR_NO_ADX keeps to the portable loops (how they are
+// tested on a machine that has the instructions).
+#ifdef QALDOR_NO_ADX
+int adx_state = 0;
+#else
+int adx_state = -1;  // -1 unknown, 0 absent, 1 usable
+#endif
+
+bool detect_adx() {
+  unsigned a, b, c, d;
+  bool ok = __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & (1u << 8)) && (b & (1u << 19));
+  adx_state = ok ? 1 : 0;
+  return ok;
+}
+inline bool have_adx() { return adx_state > 0 || (adx_state < 0 && detect_adx()); }
+
+// r[0:4q) = a[0:4q) * b + c (q >= 1); returns the carry out. r == a allowed.
+Limb mul_4q_adx(Limb* r, const Limb* a, long q, Limb b, Limb c) {
+  Limb l0, h0, l1, h1;
+  __asm__ volatile(
+      "xor %k[l0], %k[l0]\n\t"
+      "1:\n\t"
+      "mulx (%[a]), %[l0], %[h0]\n\t"
+      "adcx %[c], %[l0]\n\t"
+      "mov %[l0], (%[r])\n\t"
+      "mulx 8(%[a]), %[l1], %[h1]\n\t"
+      "adcx %[h0], %[l1]\n\t"
+      "mov %[l1], 8(%[r])\n\t"
+      "mulx 16(%[a]), %[l0], %[h0]\n\t"
+      "adcx %[h1], %[l0]\n\t"
+      "mov %[l0], 16(%[r])\n\t"
+      "mulx 24(%[a]), %[l1], %[c]\n\t"
+      "adcx %[h0], %[l1]\n\t"
+      "mov %[l1], 24(%[r])\n\t"
+      "lea 32(%[a]), %[a]\n\t"
+      "lea 32(%[r]), %[r]\n\t"
+      "lea -1(%[q]), %[q]\n\t"
+      "jrcxz 2f\n\t"
+      "jmp 1b\n"
+      "2:\n\t"
+      "mov $0, %k[l0]\n\t"
+      "adcx %[l0], %[c]\n\t"
+      : [r] "+r"(r), [a] "+r"(a), [q] "+c"(q), [c] "+r"(c), [l0] "=&r"(l0), [h0] "=&r"(h0),
+        [l1] "=&r"(l1), [h1] "=&r"(h1)
+      : "d"(b)
+      : "cc", "memory");
+  return c;
+}
+
+// r[0:4q) += a[0:4q) * b + c (q >= 1); returns the carry out.
+Limb addmul_4q_adx(Limb* r, const Limb* a, long q, Limb b, Limb c) {
+  Limb l0, h0, l1, h1;
+  __asm__ volatile(
+      "xor %k[l0], %k[l0]\n\t"
+      "1:\n\t"
+      "mulx (%[a]), %[l0], %[h0]\n\t"
+      "adcx (%[r]), %[l0]\n\t"
+      "adox %[c], %[l0]\n\t"
+      "mov %[l0], (%[r])\n\t"
+      "mulx 8(%[a]), %[l1], %[h1]\n\t"
+      "adcx 8(%[r]), %[l1]\n\t"
+      "adox %[h0], %[l1]\n\t"
+      "mov %[l1], 8(%[r])\n\t"
+      "mulx 16(%[a]), %[l0], %[h0]\n\t"
+      "adcx 16(%[r]), %[l0]\n\t"
+      "adox %[h1], %[l0]\n\t"
+      "mov %[l0], 16(%[r])\n\t"
+      "mulx 24(%[a]), %[l1], %[c]\n\t"
+      "adcx 24(%[r]), %[l1]\n\t"
+      "adox %[h0], %[l1]\n\t"
+      "mov %[l1], 24(%[r])\n\t"
+      "lea 32(%[a]), %[a]\n\t"
+      "lea 32(%[r]), %[r]\n\t"
+      "lea -1(%[q]), %[q]\n\t"
+      "jrcxz 2f\n\t"
+      "jmp 1b\n"
+      "2:\n\t"
+      "mov $0, %k[l0]\n\t"
+      "adcx %[l0], %[c]\n\t"
+      "adox %[l0], %[c]\n\t"
+      : [r] "+r"(r), [a] "+r"(a), [q] "+c"(q), [c] "+r"(c), [l0] "=&r"(l0), [h0] "=&r"(h0),
+        [l1] "=&r"(l1), [h1] "=&r"(h1)
+      : "d"(b)
+      : "cc", "memory");
+  return c;
+}
+
 Limb lmul_1(Limb* r, const Limb* a, int n, Limb b) {
   Limb c = 0;
-  for (int i = 0; i < n; ++i) {
+  int i = 0;
+  if (n >= 4 && have_adx()) {
+    i = n & ~3;
+    c = mul_4q_adx(r, a, n / 4, b, 0);
+  }
+  for (; i < n; ++i) {
     u128 p = u128(a[i]) * b + c;
     r[i] = Limb(p);
     c = Limb(p >> 64);
@@ -175,7 +290,12 @@ Limb lmul_1(Limb* r, const Limb* a, int n, Limb b) {
 
 Limb laddmul_1(Limb* r, const Limb* a, int n, Limb b) {
   Limb c = 0;
-  for (int i = 0; i < n; ++i) {
+  int i = 0;
+  if (n >= 4 && have_adx()) {
+    i = n & ~3;
+    c = addmul_4q_adx(r, a, n / 4, b, 0);
+  }
+  for (; i < n; ++i) {
     u128 p = u128(a[i]) * b + r[i] + c;
     r[i] = Limb(p);
     c = Limb(p >> 64);
@@ -237,6 +357,10 @@ void lrshift(Limb* r, const Limb* a, int n, int s) {
 void mul_basecase(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
   r[an] = lmul_1(r, a, an, b[0]);
   int j = 1;
+  if (an >= 4 && have_adx()) {
+    for (; j < bn; ++j) r[an + j] = laddmul_1(r + j, a, an, b[j]);
+    return;
+  }
   if (bn >= 2) {
     // First pair of rows on top of row 0.
     for (; j + 1 < bn; j += 2) r[an + j + 1] = laddmul_2(r + j, a, an, b[j], b[j + 1]);
@@ -271,18 +395,25 @@ void sqr_basecase(Limb* r, const Limb* a, int n) {
   }
 }
 
-// |a - b| over n limbs into r; returns true when a < b.
-bool abs_diff(Limb* r, const Limb* a, const Limb* b, int n) {
-  if (lcmp(a, n, b, n) < 0) {
-    lsub_n(r, b, a, n);
+// |hi - lo| into r[0:h), hi of h limbs, lo of l limbs (l <= h <= l + 1);
+// returns true when hi < lo.
+bool abs_diff_hl(Limb* r, const Limb* hi, int h, const Limb* lo, int l) {
+  if (h > l && hi[l] != 0) {
+    r[l] = hi[l] - lsub_n(r, hi, lo, l);
+    return false;
+  }
+  if (h > l) r[l] = 0;
+  if (lcmp(hi, l, lo, l) < 0) {
+    lsub_n(r, lo, hi, l);
     return true;
   }
-  lsub_n(r, a, b, n);
+  lsub_n(r, hi, lo, l);
   return false;
 }
 
 void mul_n(Limb* r, const Limb* a, const Limb* b, int n);
 void sqr_n(Limb* r, const Limb* a, int n);
+void lmul(Limb* r, const Limb* a, int an, const Limb* b, int bn);
 
 // Karatsuba, subtractive form. With a = a1 B^l + a0, b = b1 B^l + b0
 // (l = n/2 low limbs, h = n - l high limbs):
@@ -292,7 +423,8 @@ void sqr_n(Limb* r, const Limb* a, int n);
 //   4. r[l:2n) += mid.
 // Room: mid <= 2 * B^(2h) fits 2h + 1 limbs, and r + l has 2n - l = l + 2h
 // >= 2h + 1 limbs, so the carry out of step 4 stays inside r (the product
-// fits 2n limbs).
+// fits 2n limbs). The differences are taken straight from the halves (no
+// zero-extended copies) and mid is summed into its own room in one pass.
 void kara_mul(Limb* r, const Limb* a, const Limb* b, int n) {
   int l = n / 2, h = n - l;
   mul_n(r, a, b, l);
@@ -302,18 +434,10 @@ void kara_mul(Limb* r, const Limb* a, const Limb* b, int n) {
   Limb* db = take(h);
   Limb* m = take(2 * h);
   Limb* mid = take(2 * h + 1);
-  // a0, b0 zero-extended to h limbs.
-  Limb* a0 = take(h);
-  Limb* b0 = take(h);
-  lcopy(a0, a, l);
-  lcopy(b0, b, l);
-  if (h > l) a0[l] = b0[l] = 0;
-  bool neg = abs_diff(da, a + l, a0, h) != abs_diff(db, b + l, b0, h);
+  bool neg = abs_diff_hl(da, a + l, h, a, l) != abs_diff_hl(db, b + l, h, b, l);
   mul_n(m, da, db, h);
   // mid = a1 b1 + a0 b0
-  lcopy(mid, r + 2 * l, 2 * h);
-  mid[2 * h] = ladd_1(mid + 2 * l, mid + 2 * l, 2 * h - 2 * l,
-                      ladd_n(mid, mid, r, 2 * l));
+  mid[2 * h] = ladd_1(mid + 2 * l, r + 4 * l, 2 * h - 2 * l, ladd_n(mid, r + 2 * l, r, 2 * l));
   if (neg)
     mid[2 * h] += ladd_n(mid, mid, m, 2 * h);
   else
@@ -332,37 +456,194 @@ void kara_sqr(Limb* r, const Limb* a, int n) {
   Limb* da = take(h);
   Limb* m = take(2 * h);
   Limb* mid = take(2 * h + 1);
-  Limb* a0 = take(h);
-  lcopy(a0, a, l);
-  if (h > l) a0[l] = 0;
-  abs_diff(da, a + l, a0, h);
+  abs_diff_hl(da, a + l, h, a, l);
   sqr_n(m, da, h);
-  lcopy(mid, r + 2 * l, 2 * h);
-  mid[2 * h] = ladd_1(mid + 2 * l, mid + 2 * l, 2 * h - 2 * l,
-                      ladd_n(mid, mid, r, 2 * l));
+  mid[2 * h] = ladd_1(mid + 2 * l, r + 4 * l, 2 * h - 2 * l, ladd_n(mid, r + 2 * l, r, 2 * l));
   mid[2 * h] -= lsub_n(mid, mid, m, 2 * h);
   Limb c = ladd_n(r + l, r + l, mid, 2 * h + 1);
   ladd_1(r + l + 2 * h + 1, r + l + 2 * h + 1, 2 * n - l - 2 * h - 1, c);
   arena_top = mark;
 }
 
+// a[0:n) /= 3 in place; a must be a multiple of 3. Hensel division: each
+// quotient limb is the remainder-free limb times 3^-1 mod 2^64, and the high
+// half of quotient * 3 is the borrow into the next limb.
+void divexact3(Limb* a, int n) {
+  constexpr Limb kInv3 = 0xAAAAAAAAAAAAAAABull;  // 3 * kInv3 == 1 mod 2^64
+  Limb c = 0;
+  for (int i = 0; i < n; ++i) {
+    Limb x = a[i];
+    Limb s = x - c;
+    c = x < c;
+    Limb q = s * kInv3;
+    a[i] = q;
+    c += Limb((u128(q) * 3) >> 64);
+  }
+}
+
+// r = x + y or x - y (sign negative means y stands for -y), x, y, r of w
+// limbs; the result is known to be non-negative.
+inline void add_signed(Limb* r, const Limb* x, const Limb* y, bool y_negative, int w) {
+  if (y_negative)
+    ladd_n(r, x, y, w);
+  else
+    lsub_n(r, x, y, w);
+}
+
+// r[0:w) -= y[0:n) (n <= w, result non-negative).
+inline void sub_in(Limb* r, int w, const Limb* y, int n) {
+  Limb bw = lsub_n(r, r, y, n);
+  lsub_1(r + n, r + n, w - n, bw);
+}
+
+// r[pos:total) += c[0:min(w, total - pos)); the limbs of c past the end are
+// zero because the coefficient times B^pos fits the product.
+inline void add_at(Limb* r, int total, int pos, const Limb* c, int w) {
+  int len = w < total - pos ? w : total - pos;
+  Limb cy = ladd_n(r + pos, r + pos, c, len);
+  ladd_1(r + pos + len, r + pos + len, total - pos - len, cy);
+}
+
+// e = |x0 + x2 - x1| over k + 1 limbs (s1 = x0 + x2 already in k + 1 limbs);
+// returns true when x1 is the larger.
+bool toom_minus(Limb* e, const Limb* s1, const Limb* x1, int k) {
+  if (s1[k] != 0) {
+    e[k] = s1[k] - lsub_n(e, s1, x1, k);
+    return false;
+  }
+  e[k] = 0;
+  if (lcmp(s1, k, x1, k) < 0) {
+    lsub_n(e, x1, s1, k);
+    return true;
+  }
+  lsub_n(e, s1, x1, k);
+  return false;
+}
+
+// e[0:k+1) = x0 + 2 x1 + 4 x2 (below 7 B^k), x2 of s limbs.
+void toom_two(Limb* e, const Limb* x0, const Limb* x1, const Limb* x2, int s, int k) {
+  lcopy(e, x2, s);
+  lzero(e + s, k + 1 - s);
+  llshift(e, e, k + 1, 1);
+  e[k] += ladd_n(e, e, x1, k);
+  llshift(e, e, k + 1, 1);
+  e[k] += ladd_n(e, e, x0, k);
+}
+
+// Toom-Cook 3-way: r[0:an+bn) = a * b (square when b == nullptr), an >= bn,
+// k = ceil(an / 3) and bn > 2k. With a = a2 B^2k + a1 B^k + a0 (a2 of
+// s = an - 2k limbs, b likewise with t = bn - 2k) the product polynomial
+// c(x) = c0 + c1 x + c2 x^2 + c3 x^3 + c4 x^4 is evaluated at 0, 1, -1, 2
+// and infinity by five products of k + 1 limbs (v0 = c0 and vinf = c4 go
+// straight into r) and interpolated by
+//   v2 = (v2 - vm1) / 3     = c1 + c2 + 3 c3 + 5 c4
+//   vm1 = (v1 - vm1) / 2    = c1 + c3
+//   v1 = v1 - v0            = c1 + c2 + c3 + c4
+//   v2 = (v2 - v1) / 2      = c3 + 2 c4
+//   v1 = v1 - vm1 - vinf    = c2
+//   v2 = v2 - 2 vinf        = c3
+//   vm1 = vm1 - v2          = c1
+// Every intermediate is non-negative and below 2^128 B^(2k), so all of them
+// live in w = 2k + 2 limbs without a sign.
+void toom3(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
+  const bool square = b == nullptr;
+  if (square) {
+    b = a;
+    bn = an;
+  }
+  int k = (an + 2) / 3, s = an - 2 * k, t = bn - 2 * k, w = 2 * k + 2, total = an + bn;
+  const Limb *a0 = a, *a1 = a + k, *a2 = a + 2 * k;
+  const Limb *b0 = b, *b1 = b + k, *b2 = b + 2 * k;
+  std::size_t mark = arena_top;
+  Limb* ea = take(k + 1);
+  Limb* eb = take(k + 1);
+  Limb* sa = take(k + 1);
+  Limb* sb = take(k + 1);
+  Limb* v1 = take(w);
+  Limb* vm1 = take(w);
+  Limb* v2 = take(w);
+
+  // -1: vm1 = (a0 - a1 + a2)(b0 - b1 + b2), its sign kept aside.
+  lcopy(sa, a0, k);
+  sa[k] = ladd_1(sa + s, sa + s, k - s, ladd_n(sa, sa, a2, s));
+  bool neg = toom_minus(ea, sa, a1, k);
+  if (square) {
+    neg = false;  // a square
+    sqr_n(vm1, ea, k + 1);
+  } else {
+    lcopy(sb, b0, k);
+    sb[k] = ladd_1(sb + t, sb + t, k - t, ladd_n(sb, sb, b2, t));
+    neg = neg != toom_minus(eb, sb, b1, k);
+    mul_n(vm1, ea, eb, k + 1);
+  }
+  // 1: v1 = (a0 + a1 + a2)(b0 + b1 + b2).
+  sa[k] += ladd_n(sa, sa, a1, k);
+  if (square) {
+    sqr_n(v1, sa, k + 1);
+  } else {
+    sb[k] += ladd_n(sb, sb, b1, k);
+    mul_n(v1, sa, sb, k + 1);
+  }
+  // 2: v2 = (a0 + 2 a1 + 4 a2)(b0 + 2 b1 + 4 b2).
+  toom_two(ea, a0, a1, a2, s, k);
+  if (square) {
+    sqr_n(v2, ea, k + 1);
+  } else {
+    toom_two(eb, b0, b1, b2, t, k);
+    mul_n(v2, ea, eb, k + 1);
+  }
+  // 0 and infinity, in place.
+  Limb* vinf = r + 4 * k;
+  if (square) {
+    sqr_n(r, a0, k);
+    sqr_n(vinf, a2, s);
+  } else {
+    mul_n(r, a0, b0, k);
+    lmul(vinf, a2, s, b2, t);
+  }
+
+  add_signed(v2, v2, vm1, neg, w);
+  divexact3(v2, w);
+  add_signed(vm1, v1, vm1, neg, w);
+  lrshift(vm1, vm1, w, 1);
+  sub_in(v1, w, r, 2 * k);
+  lsub_n(v2, v2, v1, w);
+  lrshift(v2, v2, w, 1);
+  lsub_n(v1, v1, vm1, w);
+  sub_in(v1, w, vinf, s + t);
+  sub_in(v2, w, vinf, s + t);
+  sub_in(v2, w, vinf, s + t);
+  lsub_n(vm1, vm1, v2, w);
+
+  lzero(r + 2 * k, 2 * k);
+  add_at(r, total, k, vm1, w);
+  add_at(r, total, 2 * k, v1, w);
+  add_at(r, total, 3 * k, v2, w);
+  arena_top = mark;
+}
+
 void mul_n(Limb* r, const Limb* a, const Limb* b, int n) {
   if (n < kKaratsubaLimbs)
     mul_basecase(r, a, n, b, n);
-  else
+  else if (n < kToomLimbs)
     kara_mul(r, a, b, n);
+  else
+    toom3(r, a, n, b, n);
 }
 
 void sqr_n(Limb* r, const Limb* a, int n) {
   if (n < kKaratsubaSqrLimbs)
     sqr_basecase(r, a, n);
-  else
+  else if (n < kToomSqrLimbs)
     kara_sqr(r, a, n);
+  else
+    toom3(r, a, n, nullptr, 0);
 }
 
-// r[0:an+bn) = a * b for an >= bn >= 1; r disjoint from a and b. An
-// unbalanced product is cut into bn-limb slices of a, each a balanced
-// product added into place.
+// r[0:an+bn) = a * b for an >= bn >= 1; r disjoint from a and b. Operands
+// up to 3:2 apart go through Toom-3 with a shorter top third of b; more
+// unbalanced ones are cut into bn-limb slices of a, each a balanced product
+// added into place.
 void lmul(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
   if (an < bn) {
     const Limb* t = a;
@@ -381,7 +662,11 @@ void lmul(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
     return;
   }
   if (an == bn) {
-    kara_mul(r, a, b, an);
+    mul_n(r, a, b, an);
+    return;
+  }
+  if (bn >= kToomLimbs && bn > 2 * ((an + 2) / 3)) {
+    toom3(r, a, an, b, bn);
     return;
   }
   mul_n(r, a, b, bn);
@@ -653,38 +938,111 @@ std::uint64_t gcd64(std::uint64_t x, std::uint64_t y) {
   return x;
 }
 
+// Quotient n / d (d > 0) of the Lehmer simulation; most quotients are 1, 2
+// or 3, which cost a few subtractions instead of a 128-bit division.
+inline i128 lehmer_quotient(i128 n, i128 d) {
+  if (n < d) return 0;
+  n -= d;
+  if (n < d) return 1;
+  n -= d;
+  if (n < d) return 2;
+  n -= d;
+  if (n < d) return 3;
+  return 3 + n / d;
+}
+
+// r_a = A·a + B·b and r_b = C·a + D·b over n limbs in place, for a Lehmer
+// matrix with A, B of opposite signs and C, D of opposite signs (both
+// results are known to be non-negative and to fit n limbs). Each limb takes
+// four 64 x 64 products on the magnitudes pa..pd and a signed carry;
+// AFirst says r_a = pa·a − pb·b (else pb·b − pa·a), CFirst the same for r_b.
+// Each difference is below 2^126 in magnitude, so it fits the signed
+// 128-bit accumulator with its carry.
+template <bool AFirst, bool CFirst>
+void lehmer_apply_n(Limb* a, Limb* b, int n, Limb pa, Limb pb, Limb pc, Limb pd) {
+  i128 ca = 0, cb = 0;
+  for (int i = 0; i < n; ++i) {
+    const Limb ai = a[i], bi = b[i];
+    const i128 xa = i128(u128(pa) * ai), xb = i128(u128(pb) * bi);
+    const i128 xc = i128(u128(pc) * ai), xd = i128(u128(pd) * bi);
+    ca += AFirst ? xa - xb : xb - xa;
+    cb += CFirst ? xc - xd : xd - xc;
+    a[i] = Limb(ca);
+    b[i] = Limb(cb);
+    ca >>= 64;
+    cb >>= 64;
+  }
+}
+
+void lehmer_apply(Limb* a, Limb* b, int n, std::int64_t A, std::int64_t B, std::int64_t C,
+                  std::int64_t D) {
+  const bool a_first = A >= 0 && B <= 0;
+  const bool c_first = C >= 0 && D <= 0;
+  const Limb pa = Limb(A < 0 ? -A : A), pb = Limb(B < 0 ? -B : B);
+  const Limb pc = Limb(C < 0 ? -C : C), pd = Limb(D < 0 ? -D : D);
+  if (a_first) {
+    if (c_first) lehmer_apply_n<true, true>(a, b, n, pa, pb, pc, pd);
+    else lehmer_apply_n<true, false>(a, b, n, pa, pb, pc, pd);
+  } else {
+    if (c_first) lehmer_apply_n<false, true>(a, b, n, pa, pb, pc, pd);
+    else lehmer_apply_n<false, false>(a, b, n, pa, pb, pc, pd);
+  }
+}
+
 // gcd of a[0:an) and b[0:bn), both non-zero, each with room max(an, bn);
 // both are overwritten; returns a pointer to the result (a or b) and its
 // length in *rn.
 //
-// Lehmer's method (Knuth, Algorithm L): run Euclid on the top 62 bits of both
-// operands while the quotient is certain, which yields a 2 x 2 cofactor
-// matrix; apply it to the full numbers in one pass. Cofactors stay below
-// 2^62 in magnitude and alternate in sign, so each combined limb fits a
-// signed 128-bit accumulator.
+// Lehmer's method (Knuth, Algorithm L) on double limbs: run Euclid on the
+// top 126 bits of both operands while the quotient is certain (the same
+// quotient for both ends of the interval that holds the true ratio), which
+// yields a 2 x 2 cofactor matrix of up to 62-bit entries; apply it to the
+// full numbers in one pass. Each pass removes about 62 bits; the cofactors
+// alternate in sign, so the pass works on magnitudes.
 Limb* lgcd(Limb* a, int an, Limb* b, int bn, int* rn) {
   if (lcmp(a, an, b, bn) < 0) {
     Limb* t = a; a = b; b = t;
     int tn = an; an = bn; bn = tn;
   }
+  constexpr i128 kCofactorLimit = i128(1) << 62;
   std::size_t mark = arena_top;
   Limb* rem = take(an);
   while (bn > 0) {
-    if (an == 1) {
-      a[0] = gcd64(a[0], b[0]);
-      an = 1;
+    if (an <= 2) {
+      // Both fit 128 bits: finish with Euclid on them.
+      u128 x = (u128(an == 2 ? a[1] : 0) << 64) | a[0];
+      u128 y = (u128(bn == 2 ? b[1] : 0) << 64) | b[0];
+      while (y != 0) {
+        if ((x >> 64) == 0 && (y >> 64) == 0) {
+          x = gcd64(std::uint64_t(x), std::uint64_t(y));
+          break;
+        }
+        u128 t = x % y;
+        x = y;
+        y = t;
+      }
+      a[0] = Limb(x);
+      a[1] = Limb(x >> 64);
+      an = a[1] ? 2 : 1;
       break;
     }
-    long s = lbit_length(a, an) - 62;
-    std::int64_t x = std::int64_t(extract64(a, an, s));
-    std::int64_t y = std::int64_t(extract64(b, bn, s));
-    std::int64_t A = 1, B = 0, C = 0, D = 1;
+    long s = lbit_length(a, an) - 126;
+    i128 x = i128((u128(extract64(a, an, s + 64)) << 64) | extract64(a, an, s));
+    i128 y = i128((u128(extract64(b, bn, s + 64)) << 64) | extract64(b, bn, s));
+    i128 A = 1, B = 0, C = 0, D = 1;
     while (y + C > 0 && y + D > 0 && x + A >= 0 && x + B >= 0) {
-      std::int64_t q = (x + A) / (y + C);
-      if (q != (x + B) / (y + D)) break;
-      std::int64_t t = A - q * C; A = C; C = t;
-      t = B - q * D; B = D; D = t;
-      t = x - q * y; x = y; y = t;
+      i128 q = lehmer_quotient(x + A, y + C);
+      // The same quotient at the interval's other end: q·(y + D) <= x + B
+      // < (q + 1)·(y + D).
+      i128 lo = q * (y + D);
+      if (lo > x + B || x + B - lo >= y + D) break;
+      i128 nc = A - q * C, nd = B - q * D;
+      if (nc >= kCofactorLimit || nc <= -kCofactorLimit || nd >= kCofactorLimit ||
+          nd <= -kCofactorLimit)
+        break;
+      A = C; C = nc;
+      B = D; D = nd;
+      i128 t = x - q * y; x = y; y = t;
     }
     if (B == 0) {
       // No certain quotient: one full division step.
@@ -696,16 +1054,8 @@ Limb* lgcd(Limb* a, int an, Limb* b, int bn, int* rn) {
       bn = r;
       continue;
     }
-    i128 ca = 0, cb = 0;
-    for (int i = 0; i < an; ++i) {
-      i128 ai = i128(a[i]), bi = i < bn ? i128(b[i]) : 0;
-      i128 ta = A * ai + B * bi + ca;
-      i128 tb = C * ai + D * bi + cb;
-      a[i] = Limb(ta);
-      b[i] = Limb(tb);
-      ca = ta >> 64;
-      cb = tb >> 64;
-    }
+    if (bn < an) lzero(b + bn, an - bn);
+    lehmer_apply(a, b, an, std::int64_t(A), std::int64_t(B), std::int64_t(C), std::int64_t(D));
     an = limbs_norm(a, an);
     bn = limbs_norm(b, an);
   }

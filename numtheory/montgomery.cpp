@@ -16,9 +16,9 @@ using Limb = std::uint64_t;
 using u128 = unsigned __int128;
 
 constexpr int max_limbs = (mont_max_digits + 3) / 4;
-// The window table holds up to 32 odd powers; m, the product and the
+// The window table holds up to 128 odd powers; m, the product and the
 // running residue take the rest.
-constexpr int table_entries = 32;
+constexpr int table_entries = 128;
 alignas(64) Limb arena[(table_entries + 4) * (max_limbs + 2)];
 
 int limbs_of(Limb* a, const Digit* x, int nx, int n) {
@@ -29,29 +29,127 @@ int limbs_of(Limb* a, const Digit* x, int nx, int n) {
 
 struct Mont {
     int n;
-    Limb inv;
+    Limb inv;          // -m0^-1 mod 2^64
     const Limb* m;
+    bool adx;          // the mulx row loop may run
 };
 
-// r = t[n:2n) after REDC of the 2n-limb t (t is destroyed), below m.
+// r[0:n) += a[0:n)·b; returns the carry limb.
+Limb addmul_1_c(Limb* r, const Limb* a, int n, Limb b) {
+    Limb carry = 0;
+    for (int j = 0; j < n; ++j) {
+        u128 p = u128(a[j]) * b + r[j] + carry;
+        r[j] = Limb(p);
+        carry = Limb(p >> 64);
+    }
+    return carry;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QALDOR_MONT_ADX 1
+// r[0:n) += a[0:n)·b, returns the carry limb.  The carries of the low
+// halves run in CF (adcx), those of the high halves in OF (adox), so the
+// two chains interleave; n % 4 limbs first, then four per pass.  Nothing
+// between the passes touches the flags (mov, lea, jrcxz).
+__attribute__((target("bmi2,adx"))) Limb addmul_1_adx(Limb* r, const Limb* a, long n, Limb b) {
+    Limb lo, hi, prev = 0;
+    long idx = -(n & 3);
+    const Limb* ae = a + (n & 3);
+    Limb* re = r + (n & 3);
+    const Limb* ae2 = a + n;
+    Limb* re2 = r + n;
+    long idx2 = -(n & ~3L);
+    __asm__ volatile(
+        "xor %%eax, %%eax\n\t"
+        "1:\n\t"
+        "jrcxz 2f\n\t"
+        "mulx (%[ae],%%rcx,8), %[lo], %[hi]\n\t"
+        "adcx (%[re],%%rcx,8), %[lo]\n\t"
+        "adox %[prev], %[lo]\n\t"
+        "mov %[lo], (%[re],%%rcx,8)\n\t"
+        "mov %[hi], %[prev]\n\t"
+        "lea 1(%%rcx), %%rcx\n\t"
+        "jmp 1b\n\t"
+        "2:\n\t"
+        "mov %[i2], %%rcx\n\t"
+        "jmp 4f\n\t"
+        "3:\n\t"
+        "mulx (%[ae2],%%rcx,8), %[lo], %[hi]\n\t"
+        "adcx (%[re2],%%rcx,8), %[lo]\n\t"
+        "adox %[prev], %[lo]\n\t"
+        "mov %[lo], (%[re2],%%rcx,8)\n\t"
+        "mulx 8(%[ae2],%%rcx,8), %[lo], %[prev]\n\t"
+        "adcx 8(%[re2],%%rcx,8), %[lo]\n\t"
+        "adox %[hi], %[lo]\n\t"
+        "mov %[lo], 8(%[re2],%%rcx,8)\n\t"
+        "mulx 16(%[ae2],%%rcx,8), %[lo], %[hi]\n\t"
+        "adcx 16(%[re2],%%rcx,8), %[lo]\n\t"
+        "adox %[prev], %[lo]\n\t"
+        "mov %[lo], 16(%[re2],%%rcx,8)\n\t"
+        "mulx 24(%[ae2],%%rcx,8), %[lo], %[prev]\n\t"
+        "adcx 24(%[re2],%%rcx,8), %[lo]\n\t"
+        "adox %[hi], %[lo]\n\t"
+        "mov %[lo], 24(%[re2],%%rcx,8)\n\t"
+        "lea 4(%%rcx), %%rcx\n\t"
+        "4:\n\t"
+        "jrcxz 5f\n\t"
+        "jmp 3b\n\t"
+        "5:\n\t"
+        "mov $0, %[lo]\n\t"
+        "adcx %[lo], %[prev]\n\t"
+        "adox %[lo], %[prev]\n\t"
+        : [prev] "+&r"(prev), [lo] "=&r"(lo), [hi] "=&r"(hi), "+c"(idx)
+        : [ae] "r"(ae), [re] "r"(re), [ae2] "r"(ae2), [re2] "r"(re2), [i2] "r"(idx2), "d"(b)
+        : "rax", "cc", "memory");
+    return prev;
+}
+
+bool cpu_has_adx() {
+    static const bool yes = [] {
+        __builtin_cpu_init();
+#if defined(__clang__) && __clang_major__ < 16
+        // Older clang cannot test "adx": take the portable path.
+        return false;
+#else
+        return __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("adx");
+#endif
+    }();
+    return yes;
+}
+#else
+bool cpu_has_adx() { return false; }
+#endif
+
+// The row loop of every product and reduction here: mulx with two carry
+// chains where the processor has them (about twice the speed), else the
+// portable loop.  Both compute the same limbs.
+inline Limb addmul_1(Limb* r, const Limb* a, int n, Limb b, bool adx) {
+#ifdef QALDOR_MONT_ADX
+    if (adx) return addmul_1_adx(r, a, n, b);
+#else
+    (void)adx;
+#endif
+    return addmul_1_c(r, a, n, b);
+}
+
+// t[k:top] += v, carrying upward.
+inline void add_at(Limb* t, int k, int top, Limb v) {
+    for (; v != 0 && k <= top; ++k) {
+        Limb s = t[k] + v;
+        v = s < v;
+        t[k] = s;
+    }
+}
+
+// r = (t + q·m) / R for the q that clears t[0:n), below m; t has 2n + 1
+// limbs (t[2n] = 0 on entry) and is destroyed.  For t < m·R the quotient is
+// below 2m, so one conditional subtraction suffices.
 void redc(Limb* r, Limb* t, const Mont& c) {
     const int n = c.n;
     const Limb* m = c.m;
-    Limb high = 0;   // carry out of limb i + n, owed to limb i + n + 1
-    for (int i = 0; i < n; ++i) {
-        Limb q = t[i] * c.inv;
-        Limb carry = 0;
-        for (int j = 0; j < n; ++j) {
-            u128 p = u128(q) * m[j] + t[i + j] + carry;
-            t[i + j] = Limb(p);
-            carry = Limb(p >> 64);
-        }
-        u128 s = u128(t[i + n]) + carry + high;
-        t[i + n] = Limb(s);
-        high = Limb(s >> 64);
-    }
+    for (int i = 0; i < n; ++i) add_at(t, i + n, 2 * n, addmul_1(t + i, m, n, t[i] * c.inv, c.adx));
     Limb* u = t + n;
-    bool ge = high != 0;
+    bool ge = t[2 * n] != 0;
     if (!ge) {
         ge = true;
         for (int j = n - 1; j >= 0; --j) {
@@ -71,35 +169,15 @@ void redc(Limb* r, Limb* t, const Mont& c) {
 }
 
 // t[0:2n) = a·b.
-void mul_full(Limb* t, const Limb* a, const Limb* b, int n) {
+void mul_full(Limb* t, const Limb* a, const Limb* b, int n, bool adx) {
     std::memset(t, 0, std::size_t(2 * n) * sizeof(Limb));
-    for (int i = 0; i < n; ++i) {
-        Limb bi = b[i];
-        if (bi == 0) continue;
-        Limb carry = 0;
-        for (int j = 0; j < n; ++j) {
-            u128 p = u128(a[j]) * bi + t[i + j] + carry;
-            t[i + j] = Limb(p);
-            carry = Limb(p >> 64);
-        }
-        t[i + n] = carry;
-    }
+    for (int i = 0; i < n; ++i) t[i + n] = addmul_1(t + i, a, n, b[i], adx);
 }
 
 // t[0:2n) = a²: each cross product once, doubled, then the squares.
-void sqr_full(Limb* t, const Limb* a, int n) {
+void sqr_full(Limb* t, const Limb* a, int n, bool adx) {
     std::memset(t, 0, std::size_t(2 * n) * sizeof(Limb));
-    for (int i = 0; i + 1 < n; ++i) {
-        Limb ai = a[i];
-        if (ai == 0) continue;
-        Limb carry = 0;
-        for (int j = i + 1; j < n; ++j) {
-            u128 p = u128(ai) * a[j] + t[i + j] + carry;
-            t[i + j] = Limb(p);
-            carry = Limb(p >> 64);
-        }
-        t[i + n] = carry;
-    }
+    for (int i = 0; i + 1 < n; ++i) t[i + n] = addmul_1(t + 2 * i + 1, a + i + 1, n - i - 1, a[i], adx);
     Limb top = 0;
     for (int k = 0; k < 2 * n; ++k) {
         Limb v = t[k];
@@ -117,13 +195,16 @@ void sqr_full(Limb* t, const Limb* a, int n) {
     }
 }
 
+// t has 2n + 1 limbs of room.
 void mont_mul(Limb* r, const Limb* a, const Limb* b, const Mont& c, Limb* t) {
-    mul_full(t, a, b, c.n);
+    mul_full(t, a, b, c.n, c.adx);
+    t[2 * c.n] = 0;
     redc(r, t, c);
 }
 
 void mont_sqr(Limb* r, const Limb* a, const Mont& c, Limb* t) {
-    sqr_full(t, a, c.n);
+    sqr_full(t, a, c.n, c.adx);
+    t[2 * c.n] = 0;
     redc(r, t, c);
 }
 
@@ -137,7 +218,9 @@ int window_width(int t) {
     if (t <= 80) return 3;
     if (t <= 240) return 4;
     if (t <= 672) return 5;
-    return 6;
+    if (t <= 1792) return 6;
+    if (t <= 4608) return 7;
+    return 8;
 }
 
 // Left-to-right sliding window over e; sqr and mul act on the running value
@@ -179,11 +262,11 @@ int mont_pow(const Digit* b, int nb, const Digit* e, int ne, const Digit* m, int
     const int n = (nm + 3) / 4;
     const int stride = n + 2;
     Limb* ml = arena;
-    Limb* t = ml + stride;             // 2n limbs (spans two strides)
+    Limb* t = ml + stride;             // 2n + 1 limbs (two strides)
     Limb* acc = t + 2 * stride;
     Limb* table = acc + stride;
     limbs_of(ml, m, nm, n);
-    Mont c{n, mont_neg_inverse(ml[0]), ml};
+    Mont c{n, mont_neg_inverse(ml[0]), ml, cpu_has_adx()};
 
     const int w = window_width(exponent_bits(e, ne));
     const int entries = 1 << (w - 1);
@@ -209,7 +292,7 @@ int mont_pow(const Digit* b, int nb, const Digit* e, int ne, const Digit* m, int
         [&](unsigned k) { std::memcpy(acc, table + k * stride, std::size_t(n) * sizeof(Limb)); });
 
     // Out of Montgomery form: REDC of acc itself.
-    std::memset(t, 0, std::size_t(2 * n) * sizeof(Limb));
+    std::memset(t, 0, std::size_t(2 * n + 1) * sizeof(Limb));
     std::memcpy(t, acc, std::size_t(n) * sizeof(Limb));
     redc(acc, t, c);
     int len = 4 * n;
@@ -224,7 +307,7 @@ int small_pow(const Digit* b, int nb, const Digit* e, int ne, const Digit* m, in
     std::memcpy(&mv, m, std::size_t(nm) * sizeof(Digit));
     std::memcpy(&bv, b, std::size_t(nb) * sizeof(Digit));
     Limb acc = 0;
-    Limb table[32];
+    Limb table[128];
     const int w = window_width(exponent_bits(e, ne));
     const int entries = 1 << (w - 1);
     table[0] = bv;

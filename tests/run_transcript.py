@@ -9,7 +9,8 @@ A case file has sections introduced by lines "%%% <section>":
   stderr          expected standard error, exact (absent: must be empty)
   exit            expected exit code (default 0)
   skip-gc-stress  skip when QALDOR_GC_STRESS is set (the case depends on
-                  what a collection changes)
+                  what a collection changes, or its cost grows with the
+                  square of the live data when every allocation collects)
 The program runs in a fresh temporary directory with "-q" added unless the
 args contain "-v" or "-V".  Exit code 77 means skipped (CTest SKIP_RETURN_CODE).
 """

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <numeric>
 #include <string>
@@ -383,6 +384,67 @@ TEST(NatMul, AdversarialDigits) {
     for (int i = 0; i < m; ++i) alt[i] = i % 2 ? 0x8000 : 0x0001;
     check_mul(alt, ones, false);
     check_mul(alt, alt, true);
+  }
+}
+
+// The kernel's cut-overs in limbs (four Digits); a build that shrinks them
+// defines the same names for this file too.
+#ifndef QALDOR_KARATSUBA_LIMBS
+#define QALDOR_KARATSUBA_LIMBS 40
+#endif
+#ifndef QALDOR_KARATSUBA_SQR_LIMBS
+#define QALDOR_KARATSUBA_SQR_LIMBS 72
+#endif
+#ifndef QALDOR_TOOM_LIMBS
+#define QALDOR_TOOM_LIMBS 160
+#endif
+#ifndef QALDOR_TOOM_SQR_LIMBS
+#define QALDOR_TOOM_SQR_LIMBS 128
+#endif
+
+TEST(NatMul, EveryLengthAroundEachCutOver) {
+  // Both sides of every cut-over for products, squares, products just inside
+  // and just outside Toom-3's 3:2 balance limit, and all-0xFFFF / top-Digit-1
+  // operands. The second Toom-3 level (3 k - 2 .. 3 k limbs recurse on k + 1)
+  // crosses its cut-over between 3 t - 6 and 3 t - 5 limbs; those long
+  // lengths are sampled every third Digit to keep the reference quick.
+  struct {
+    int limbs, step;
+  } cuts[] = {{QALDOR_KARATSUBA_LIMBS, 1},       {QALDOR_KARATSUBA_SQR_LIMBS, 1},
+              {QALDOR_TOOM_LIMBS, 1},            {QALDOR_TOOM_SQR_LIMBS, 1},
+              {3 * QALDOR_TOOM_LIMBS - 6, 3},    {3 * QALDOR_TOOM_SQR_LIMBS - 6, 3}};
+  for (auto c : cuts) {
+    for (int m = 4 * c.limbs - 9; m <= 4 * c.limbs + 9; m += c.step) {
+      Num a = random_num(m), b = random_num(m);
+      check_mul(a, b, false);
+      check_mul(a, a, true);
+      if (c.step > 1) continue;
+      // Toom-3 takes bn > 2 ceil(an / 3) limbs; try both sides of that edge.
+      int k = ((m + 3) / 4 + 2) / 3;  // ceil(limbs / 3)
+      for (int n : {8 * k, 8 * k + 1, 8 * k + 5}) {  // 2k, 2k + 1, 2k + 2 limbs
+        if (n < 1 || n > m) continue;
+        check_mul(a, random_num(n), false);
+      }
+      Num ones(m, 0xFFFF), top1(m, 0);
+      top1[m - 1] = 1;
+      check_mul(ones, ones, true);
+      check_mul(ones, ones, false);
+      check_mul(top1, ones, false);
+      check_mul(top1, top1, true);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+TEST(NatMul, RandomLengthsToFiveThousand) {
+  auto& g = test_rng();
+  for (int i = 0; i < 24; ++i) {
+    int m = 1 + int(g() % 5000), n = 1 + int(g() % 5000);
+    if (i % 3 == 0) n = std::max(1, m - int(g() % (m / 2 + 1)));  // near balance
+    Num a = random_num(m), b = random_num(n);
+    check_mul(a, b, false);
+    if (i % 4 == 0) check_mul(a, a, true);
+    if (HasFatalFailure()) return;
   }
 }
 

@@ -363,7 +363,7 @@ TEST(InverseCofactor, SmallKnownCases) {
 TEST(Factorial, AgreesWithRepeatedMultiplication) {
     Nat ref{1};
     Nat buf(factorial_words(6645) + 8);
-    for (unsigned n = 1; n <= 1500; ++n) {
+    for (unsigned n = 1; n <= 6645; ++n) {
         // ref *= n, by a plain word loop
         unsigned carry = 0;
         for (auto& d : ref) {
@@ -375,7 +375,7 @@ TEST(Factorial, AgreesWithRepeatedMultiplication) {
             ref.push_back(Digit(carry));
             carry >>= 16;
         }
-        if (n <= 30 || (n >= 715 && n <= 725) || n % 97 == 0 || n == 1500) {
+        if (n <= 30 || (n >= 715 && n <= 725) || n % 97 == 0 || n == 6645) {
             int len = nat_factorial(n, buf.data());
             ASSERT_LE(len, factorial_words(n));
             ASSERT_EQ(hex(Nat(buf.begin(), buf.begin() + len)), hex(ref)) << n;

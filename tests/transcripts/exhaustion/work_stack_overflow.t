@@ -5,6 +5,7 @@ g.
 %%% output
 -: 0
 -: 7
+%%% skip-gc-stress
 %%% stderr
 
 work stack overflow
