@@ -208,19 +208,81 @@ long factorial_words(unsigned n) {
     return long(n) * word_bit_length(Digit(n)) / 16 + 4;
 }
 
+namespace {
+
+// The factors are multiplied in runs of one-Digit steps up to a few dozen
+// Digits, and the runs are then multiplied pairwise, so that the long
+// products at the top go through the kernel's subquadratic multiplication.
+// The product is the same as one long run of steps.
+constexpr int run_digits = 48;
+constexpr int tree_room = 2 * 8192;
+Digit tree_a[tree_room + 64], tree_b[tree_room + 64];
+int run_start[4096], run_length[4096];
+
+struct Runs {
+    Digit* area;
+    int used;
+    int count;
+};
+
+void run_step(Runs& r, Digit w) {
+    if (r.count == 0 || run_length[r.count - 1] >= run_digits) {
+        run_start[r.count] = r.used;
+        run_length[r.count] = 1;
+        r.area[r.used++] = 1;
+        ++r.count;
+    }
+    int k = r.count - 1;
+    Digit* p = r.area + run_start[k];
+    int len = nat_mul_word(p, run_length[k], w, p);
+    r.used += len - run_length[k];
+    run_length[k] = len;
+}
+
+}  // namespace
+
 int nat_factorial(unsigned n, Digit* dst) {
     const unsigned h = n / 2;
-    int len = 1;
-    dst[0] = (n & 1) ? Digit(n) : 1;
+    Runs r{tree_a, 0, 0};
+    if (n & 1) run_step(r, Digit(n));
     const unsigned t = 2 * h < 718 ? 2 * h : 718;
     unsigned d = t / 2;
-    for (unsigned i = 3; i < t; i += 2, --d) len = nat_mul_word(dst, len, Digit(i * d), dst);
+    for (unsigned i = 3; i < t; i += 2, --d) run_step(r, Digit(i * d));
     d = 360;
     for (unsigned i = 719; i < 2 * h; i += 2, ++d) {
-        len = nat_mul_word(dst, len, Digit(i), dst);
-        len = nat_mul_word(dst, len, Digit(d), dst);
+        run_step(r, Digit(i));
+        run_step(r, Digit(d));
     }
-    return nat_shift(dst, len, int(h));
+    if (r.count == 0) {
+        dst[0] = 1;
+        return nat_shift(dst, 1, int(h));
+    }
+    // Pairwise products, alternating between the two areas.
+    Digit* from = tree_a;
+    Digit* to = tree_b;
+    while (r.count > 1) {
+        int used = 0, count = 0;
+        for (int k = 0; k < r.count; k += 2) {
+            if (k + 1 == r.count) {
+                nat_copy(from + run_start[k], run_length[k], to + used);
+                run_start[count] = used;
+                run_length[count] = run_length[k];
+            } else {
+                int len = nat_mul(from + run_start[k], run_length[k], from + run_start[k + 1],
+                                  run_length[k + 1], to + used, nullptr);
+                run_start[count] = used;
+                run_length[count] = len;
+            }
+            used += run_length[count];
+            ++count;
+        }
+        r.count = count;
+        Digit* t2 = from;
+        from = to;
+        to = t2;
+    }
+    nat_copy(from + run_start[0], run_length[0], dst);
+    return nat_shift(dst, run_length[0], int(h));
 }
 
 // --- builtins ----------------------------------------------------------------------------------
