@@ -219,7 +219,9 @@ void print_banner() {
     new_line(out);
 }
 
-void register_all(const StartupSettings& s) {
+}  // namespace
+
+void register_subsystems() {
     core_register();
     heap_register();
     text_symbol_register();
@@ -235,8 +237,9 @@ void register_all(const StartupSettings& s) {
     printer_register();
     main_register();
     heap_add_root(&symbol_value_cell(const_holder));
-    (void)s;
 }
+
+namespace {
 
 // Returns false when the program file ended with exit.
 bool load_program(int argc, char** argv, const StartupSettings& s) {
@@ -327,7 +330,7 @@ int run(int argc, char** argv) {
     try {
         heap_init(s.memory_kb);
         output_init(s.columns);
-        register_all(s);
+        register_subsystems();
         package_mark = static_fill;
         if (s.verbose) print_banner();
         if (load_program(argc, argv, s)) main_loop();

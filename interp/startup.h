@@ -37,5 +37,9 @@ long option_number(const char* text);
 // Registers help (when available), _, __, ___, halt and system.
 void main_register();
 
+// Runs every subsystem's registration once, in the fixed order (the heap
+// and the output layer must be initialised).
+void register_subsystems();
+
 // The whole program; returns the exit code.
 int qaldor_main(int argc, char** argv);

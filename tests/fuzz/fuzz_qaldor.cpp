@@ -36,17 +36,6 @@
 #include "interp/startup.h"
 #include "output/text.h"
 
-void heap_register();
-void text_symbol_register();
-void arg_spec_register();
-void arith_register();
-void elementary_register();
-void files_register();
-void data_register();
-void scanner_register();
-void parser_register();
-void printer_register();
-
 namespace {
 
 constexpr long fuzz_memory_kb = 96;          // a small heap: exhaustion is reached often
@@ -117,21 +106,7 @@ void build_runtime() {
     in_loop = false;
     heap_init(fuzz_memory_kb);
     output_init(80);
-    core_register();
-    heap_register();
-    text_symbol_register();
-    arg_spec_register();
-    arith_register();
-    elementary_register();
-    eval_register();
-    files_register();
-    data_register();
-    console_register();
-    scanner_register();
-    parser_register();
-    printer_register();
-    main_register();
-    heap_add_root(&symbol_value_cell(const_holder));
+    register_subsystems();
     package_mark = static_fill;
     set_program_arguments(0, nullptr);
 
