@@ -18,40 +18,15 @@
 #include "output/format.h"
 #include "output/print.h"
 #include "output/text.h"
+#include "tests/support/runtime.h"
 
 namespace {
 
 void fresh_runtime() {
-    heap_init(0);
-    output_init(80);
-    void_value = make_self_symbol("", sym_system);
-    none_value = make_self_symbol("", sym_system);
-    error_reason = make_self_symbol("error", sym_system);
-    abort_value = make_internal_symbol("break", sym_internal, zero_value, 0);
-    symbol_extra(abort_value) = abort_value;
-    nil_value = define_symbol("nil", sym_named_constant, 0);
-    set_symbol_value(nil_value, nil_value);
-    in_loop = true;
+    test_fresh_runtime();
     print_base = 10;
     readable_output = false;
 }
-
-struct TempStream {
-    std::FILE* f;
-    Value stream;
-    TempStream() {
-        f = std::tmpfile();
-        stream = make_stream(file_handle_new(f), mode_output, true);
-    }
-    std::string text() {
-        std::fflush(f);
-        std::rewind(f);
-        std::string s;
-        int c;
-        while ((c = std::fgetc(f)) != EOF) s.push_back(static_cast<char>(c));
-        return s;
-    }
-};
 
 unsigned test_seed() {
     const char* s = std::getenv("QALDOR_TEST_SEED");

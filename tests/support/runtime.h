@@ -1,0 +1,45 @@
+// Shared by the unit tests: a fresh runtime with only the distinguished
+// symbols the core needs (no subsystem registered), and a stream whose
+// output can be read back.
+#pragma once
+#include <cstdio>
+#include <string>
+
+#include "core/errors.h"
+#include "core/heap.h"
+#include "core/symbols.h"
+#include "core/value.h"
+#include "files/streams.h"
+#include "output/text.h"
+
+inline void test_fresh_runtime(long memory_kb = 0) {
+    heap_init(memory_kb);
+    output_init(80);
+    void_value = make_self_symbol("", sym_system);
+    none_value = make_self_symbol("", sym_system);
+    error_reason = make_self_symbol("error", sym_system);
+    abort_value = make_internal_symbol("break", sym_internal, zero_value, 0);
+    symbol_extra(abort_value) = abort_value;
+    nil_value = define_symbol("nil", sym_named_constant, 0);
+    set_symbol_value(nil_value, nil_value);
+    in_loop = true;   // resets throw instead of ending the process
+}
+
+inline std::string read_back(std::FILE* f) {
+    std::fflush(f);
+    std::rewind(f);
+    std::string s;
+    int c;
+    while ((c = std::fgetc(f)) != EOF) s.push_back(static_cast<char>(c));
+    return s;
+}
+
+struct TempStream {
+    std::FILE* f;
+    Value stream;
+    TempStream() {
+        f = std::tmpfile();
+        stream = make_stream(file_handle_new(f), mode_output, true);
+    }
+    std::string text() { return read_back(f); }
+};
