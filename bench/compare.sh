@@ -14,29 +14,9 @@
 # differing result is marked with "!" in the table.
 set -euo pipefail
 
-here="$(cd "$(dirname "$0")" && pwd)"
-root="$(dirname "$here")"
-qaldor="${1:-${QALDOR:-}}"
-if [[ -z "$qaldor" ]]; then
-    if [[ -x "$root/build/qaldor" ]]; then qaldor="$root/build/qaldor"; else qaldor="$(command -v qaldor || true)"; fi
-fi
-if [[ -z "$qaldor" || ! -x "$qaldor" ]]; then
-    echo "compare.sh: no qaldor binary (give its path as the argument or in QALDOR)" >&2
-    exit 2
-fi
-qaldor="$(cd "$(dirname "$qaldor")" && pwd)/$(basename "$qaldor")"
-runs="${RUNS:-5}"
-command -v python3 >/dev/null || { echo "compare.sh: python3 is needed" >&2; exit 2; }
-# The interpreter itself, not a version-manager shim in front of it.
-python="$(python3 -c 'import sys; print(sys.executable)')"
-
-tools=(qaldor)
-for t in ${TOOLS:-python3 gp calc bc}; do
-    if command -v "$t" >/dev/null; then tools+=("$t"); else echo "(skipping $t: not installed)" >&2; fi
-done
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/common.sh"
+bench_setup compare.sh 5 "${1:-}"
+pick_tools "python3 gp calc bc"
 
 # --- the programs -------------------------------------------------------------------------
 # One directory per program; one file per tool, named after the tool.
@@ -110,16 +90,6 @@ echo 'print 1 + 1;' >"$d/calc"
 echo '1 + 1' >"$d/bc"
 
 # --- how each tool runs a program file ------------------------------------------------------
-command_for() {   # tool file
-    case "$1" in
-    qaldor) printf '%q -q < %q' "$qaldor" "$2" ;;
-    python3) printf '%q %q' "$python" "$2" ;;
-    gp) printf 'gp -q -s 64000000 < %q' "$2" ;;
-    calc) printf 'calc -q -f %q' "$2" ;;
-    bc) printf 'BC_LINE_LENGTH=0 bc -q < %q' "$2" ;;
-    esac
-}
-
 # --- check the outputs, then time -------------------------------------------------------------
 for b in "${benches[@]}"; do
     for t in "${tools[@]}"; do

@@ -23,23 +23,8 @@
 # after its own table with the same binary argument.
 set -euo pipefail
 
-here="$(cd "$(dirname "$0")" && pwd)"
-root="$(dirname "$here")"
-qaldor="${1:-${QALDOR:-}}"
-if [[ -z "$qaldor" ]]; then
-    if [[ -x "$root/build/qaldor" ]]; then qaldor="$root/build/qaldor"; else qaldor="$(command -v qaldor || true)"; fi
-fi
-if [[ -z "$qaldor" || ! -x "$qaldor" ]]; then
-    echo "compare_float.sh: no qaldor binary (give its path as the argument or in QALDOR)" >&2
-    exit 2
-fi
-qaldor="$(cd "$(dirname "$qaldor")" && pwd)/$(basename "$qaldor")"
-runs="${RUNS:-5}"
-command -v python3 >/dev/null || { echo "compare_float.sh: python3 is needed" >&2; exit 2; }
-python="$(python3 -c 'import sys; print(sys.executable)')"
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/common.sh"
+bench_setup compare_float.sh 5 "${1:-}"
 
 tools=(qaldor)
 for t in ${TOOLS:-gp bc calc mpmath mpfr}; do

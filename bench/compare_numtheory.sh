@@ -17,28 +17,9 @@
 # is compared with python3's (digits only) and a difference is marked "!".
 set -euo pipefail
 
-here="$(cd "$(dirname "$0")" && pwd)"
-root="$(dirname "$here")"
-qaldor="${1:-${QALDOR:-}}"
-if [[ -z "$qaldor" ]]; then
-    if [[ -x "$root/build/qaldor" ]]; then qaldor="$root/build/qaldor"; else qaldor="$(command -v qaldor || true)"; fi
-fi
-if [[ -z "$qaldor" || ! -x "$qaldor" ]]; then
-    echo "compare_numtheory.sh: no qaldor binary (give its path as the argument or in QALDOR)" >&2
-    exit 2
-fi
-qaldor="$(cd "$(dirname "$qaldor")" && pwd)/$(basename "$qaldor")"
-runs="${RUNS:-3}"
-command -v python3 >/dev/null || { echo "compare_numtheory.sh: python3 is needed" >&2; exit 2; }
-python="$(python3 -c 'import sys; print(sys.executable)')"
-
-tools=(qaldor)
-for t in ${TOOLS:-python3 gp calc bc}; do
-    if command -v "$t" >/dev/null; then tools+=("$t"); else echo "(skipping $t: not installed)" >&2; fi
-done
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/common.sh"
+bench_setup compare_numtheory.sh 3 "${1:-}"
+pick_tools "python3 gp calc bc"
 
 # --- the programs -------------------------------------------------------------------------
 # One directory per program; one file per tool that can run it.
@@ -140,16 +121,6 @@ echo 'n = 100000000000000001443; f = factor(n)[1, 1]; print(if(f > 1 && f < n &&
 echo 'n = 100000000000000001443; f = factor(n); print (f > 1 && f < n && n % f == 0) ? 1 : 0;' >"$d/calc"
 
 # --- how each tool runs a program file ------------------------------------------------------
-command_for() {   # tool file
-    case "$1" in
-    qaldor) printf '%q -q < %q' "$qaldor" "$2" ;;
-    python3) printf '%q %q' "$python" "$2" ;;
-    gp) printf 'gp -q -s 64000000 < %q' "$2" ;;
-    calc) printf 'calc -q -f %q' "$2" ;;
-    bc) printf 'BC_LINE_LENGTH=0 bc -q < %q' "$2" ;;
-    esac
-}
-
 # --- check the outputs, then time -------------------------------------------------------------
 for b in "${benches[@]}"; do
     for t in "${tools[@]}"; do
