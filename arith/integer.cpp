@@ -147,12 +147,25 @@ static inline Value signed_result(std::uint8_t sign, const Digit* digits, int le
 
 static inline std::uint8_t flip(std::uint8_t s) { return s == sign_negative ? sign_positive : sign_negative; }
 
-// A Value from a signed 64-bit number (|n| < 2^48 here).
-static Value make_integer64(std::int64_t n) {
+// The digits go straight into the new object: they come from a register, so
+// nothing needs staging against a collection (loop sums and counters make one
+// of these per step).
+Value make_integer_int64(std::int64_t n) {
     std::uint64_t m = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-    Digit d[4] = {static_cast<Digit>(m), static_cast<Digit>(m >> 16), static_cast<Digit>(m >> 32),
-                  static_cast<Digit>(m >> 48)};
-    return signed_result(n < 0 ? sign_negative : sign_positive, d, 4);
+    std::uint8_t sign = n < 0 ? sign_negative : sign_positive;
+    if (m < 65536) return make_word(tag_fixnum, m ? sign : 0, static_cast<unsigned>(m));
+    int len = m >> 48 ? 4 : m >> 32 ? 3 : 2;
+    Cell* p;
+    Value v = heap_alloc(tag_bignum, len > 2 ? 3 : 2, &p);
+    p[0] = make_header(tag_bignum, sign, static_cast<unsigned>(len));
+    Digit* d = reinterpret_cast<Digit*>(p + 1);
+    d[0] = static_cast<Digit>(m);
+    d[1] = static_cast<Digit>(m >> 16);
+    if (len > 2) {
+        d[2] = static_cast<Digit>(m >> 32);
+        d[3] = static_cast<Digit>(m >> 48);
+    }
+    return v;
 }
 
 // A magnitude of at most 4 Digits as one number.
@@ -167,6 +180,20 @@ static inline std::int32_t fixnum_value(Value v) {
     return aux_of(v) ? -m : m;
 }
 
+// An integer of at most 3 Digits as a machine number; false for longer ones.
+static inline bool small_value(Value v, std::int64_t* out) {
+    if (tag_of(v) == tag_fixnum) {
+        *out = fixnum_value(v);
+        return true;
+    }
+    const Cell* o = value_address(v);
+    int n = header_count(o[0]);
+    if (n > 3) return false;
+    std::int64_t m = static_cast<std::int64_t>(small_magnitude(reinterpret_cast<const Digit*>(o + 1), n));
+    *out = header_flag(o[0]) ? -m : m;
+    return true;
+}
+
 // ===== addition and subtraction ===========================================================
 
 Value integer_add(Value self, Value x, Value y, bool subtract) {
@@ -174,17 +201,14 @@ Value integer_add(Value self, Value x, Value y, bool subtract) {
         std::int32_t a = fixnum_value(x), b = fixnum_value(y);
         return make_integer32(subtract ? a - b : a + b);
     }
+    std::int64_t u, w;
+    if (small_value(x, &u) && small_value(y, &w)) {
+        // Both below 2^48 (loop sums, counters): one machine addition.
+        return make_integer_int64(subtract ? u - w : u + w);
+    }
     IntView a, b;
     int_view(x, &a);
     int_view(y, &b);
-    if (a.length <= 3 && b.length <= 3) {
-        // Both below 2^48 (loop sums, counters): one machine addition.
-        std::int64_t u = static_cast<std::int64_t>(small_magnitude(a.digits, a.length));
-        std::int64_t w = static_cast<std::int64_t>(small_magnitude(b.digits, b.length));
-        if (a.sign == sign_negative) u = -u;
-        if (b.sign == sign_negative) w = -w;
-        return make_integer64(subtract ? u - w : u + w);
-    }
     std::uint8_t sb = subtract ? flip(b.sign) : b.sign;
     if (b.length == 0) sb = sign_positive;
     // Adding magnitudes may carry into one more Digit; subtracting them
@@ -231,7 +255,7 @@ static Value builtin_times(int) {
     if (t > tag_bignum) return float_binary_op(times_symbol, float_op_mul, first[0], first[1]);
     Value x = first[0], y = first[1];
     if (tag_of(x) == tag_fixnum && tag_of(y) == tag_fixnum)
-        return make_integer64(static_cast<std::int64_t>(fixnum_value(x)) * fixnum_value(y));
+        return make_integer_int64(static_cast<std::int64_t>(fixnum_value(x)) * fixnum_value(y));
     IntView a, b;
     int_view(x, &a);
     int_view(y, &b);
@@ -491,7 +515,7 @@ static Value builtin_sum(int) {
         // A vector has at most 65535 elements, so 64 bits cannot overflow.
         std::int64_t s = 0;
         for (int i = 0; i < count; ++i) s += fixnum_value(elems[i]);
-        return make_integer64(s);
+        return make_integer_int64(s);
     }
     // Non-negative elements accumulate in scratch_a, negative ones in
     // scratch_b; every addition first checks that its result fits.

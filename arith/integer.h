@@ -51,6 +51,8 @@ int int_load_twos(Value v, Digit* dst);
 // The integer as a signed 32-bit number.  False (too big) when it has more
 // than 2 Digits or its magnitude is 2^31 or more, or v is not an integer.
 bool int_to_long(Value v, std::int32_t* out);
+// The integer n as a Value.  May collect.
+Value make_integer_int64(std::int64_t n);
 // 16 x (n - 1) + word_bit_length(x[n-1]); 0 for n == 0.
 std::int32_t nat_bit_length(const Digit* x, int n);
 

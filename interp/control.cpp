@@ -82,7 +82,21 @@ Value handle_assign(int) {
     Value v = eval(node_cells() + 2);
     if (v == abort_value) return v;
     unsigned t = tag_of(v);
-    if (t == tag_record || t == tag_vector || t == tag_string || t == tag_byte_string) {
+    if (t == tag_fixnum || t == tag_bignum) {
+        // Integers are never copied; a variable that holds no record simply
+        // takes the value (what assign does for such a target).  A full work
+        // stack goes the general way, which reports it.
+        Value e = node_cells()[1];
+        Value* place = nullptr;
+        if (work_top + 1 < eval_top) {
+            if (tag_of(e) == tag_local) place = frame_base + payload_of(e);
+            else if (tag_of(e) == tag_symbol && symbol_kind_of(e) == sym_variable) place = &symbol_value_cell(e);
+        }
+        if (place && tag_of(*place) != tag_record) {
+            *place = v;
+            return v;
+        }
+    } else if (t == tag_record || t == tag_vector || t == tag_string || t == tag_byte_string) {
         work_push(v);
         v = (t == tag_record || t == tag_vector) ? copy_deep(work_top) : copy_object(work_top);
         work_pop();
@@ -342,10 +356,17 @@ Value eval_for() {
     }
 
     if (result == void_value) {
+        // Counters and bounds of 32 bits (nearly every loop) count in a
+        // machine integer; the digit counter serves the rest.
+        std::int32_t first32 = 0, step32 = 0, end32 = 0;
+        bool machine = iterations > 0 && !truncated && int_to_long(*start_slot, &first32) &&
+                       int_to_long(*step_slot, &step32) && int_to_long(*end_slot, &end32);
+        std::int64_t c = first32;
         std::uint64_t done = 0;
         for (; done < iterations; ++done) {
             poll_user_interrupt();
-            Value v = make_integer(counter_negative ? sign_negative : sign_positive, counter, lc);
+            Value v = machine ? make_integer_int64(c)
+                              : make_integer(counter_negative ? sign_negative : sign_positive, counter, lc);
             // The cell is a symbol's value cell or a frame slot: neither moves.
             *cell = v;
             Value r = void_value;
@@ -357,7 +378,8 @@ Value eval_for() {
                 result = symbol_extra(abort_value) == keyword_break ? void_value : abort_value;
                 break;
             }
-            add_signed(counter, &lc, &counter_negative, step, ls, step_negative);
+            if (machine) c += step32;
+            else add_signed(counter, &lc, &counter_negative, step, ls, step_negative);
         }
         if (truncated && done == iterations) report_error(keyword_for, "for-loop truncated", void_value);
     }
