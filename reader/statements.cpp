@@ -128,6 +128,23 @@ int parse_statements(Value* word) {
 }
 
 // --- while, for, if -----------------------------------------------------------------------------------
+
+// The statements of a loop up to its `end`, then the loop node over the
+// head entries already pushed above a0 and the statements.
+static Value finish_loop(Value keyword, Value* a0, int head, unsigned tag) {
+    Value w;
+    int n = parse_statements(&w);
+    if (n < 0) { arg_top = a0; return fail_marker(); }
+    if (w != syntax_end) {
+        arg_top = a0;
+        return parse_error(keyword, expected_text(syntax_end), void_value);
+    }
+    reverse_top(n + head);
+    Value node = make_object_from_stack(tag, n + head);
+    arg_top = a0;
+    return node;
+}
+
 Value parse_while() {
     Value* a0 = arg_top;
     step(false);
@@ -135,17 +152,7 @@ Value parse_while() {
     if (failed(c)) return c;
     arg_push(c);
     if (!expect_word(keyword_while, syntax_do)) { arg_top = a0; return fail_marker(); }
-    Value w;
-    int n = parse_statements(&w);
-    if (n < 0) { arg_top = a0; return fail_marker(); }
-    if (w != syntax_end) {
-        arg_top = a0;
-        return parse_error(keyword_while, expected_text(syntax_end), void_value);
-    }
-    reverse_top(n + 1);
-    Value node = make_object_from_stack(tag_while, n + 1);
-    arg_top = a0;
-    return node;
+    return finish_loop(keyword_while, a0, 1, tag_while);
 }
 
 Value parse_for() {
@@ -197,17 +204,7 @@ Value parse_for() {
         arg_top = a0;
         return parse_error(keyword_for, expected_text(syntax_do), void_value);
     }
-    Value w;
-    int n = parse_statements(&w);
-    if (n < 0) { arg_top = a0; return fail_marker(); }
-    if (w != syntax_end) {
-        arg_top = a0;
-        return parse_error(keyword_for, expected_text(syntax_end), void_value);
-    }
-    reverse_top(n + 4);
-    Value node = make_object_from_stack(tag_for, n + 4);
-    arg_top = a0;
-    return node;
+    return finish_loop(keyword_for, a0, 4, tag_for);
 }
 
 Value parse_if() {
