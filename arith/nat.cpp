@@ -1263,39 +1263,28 @@ Digit nat_add_n(Digit* x, int n, const Digit* y) {
   return Digit(cc);
 }
 
-Digit nat_sub_n(Digit* x, int n, const Digit* y) {
-  unsigned char b = 0;
+// r[0:n) = a[0:n) - b[0:n); r may be a or b (each Digit is read before
+// its place is written).  Returns the borrow out.
+static Digit sub_n_into(Digit* r, const Digit* a, const Digit* b, int n) {
+  unsigned char c = 0;
   int i = 0;
   for (; i + 4 <= n; i += 4) {
     unsigned long long s;
-    b = _subborrow_u64(b, load4(x + i), load4(y + i), &s);
-    store4(x + i, s);
+    c = _subborrow_u64(c, load4(a + i), load4(b + i), &s);
+    store4(r + i, s);
   }
-  unsigned bb = b;
+  unsigned bb = c;
   for (; i < n; ++i) {
-    unsigned t = unsigned(x[i]) - y[i] - bb;
-    x[i] = Digit(t);
+    unsigned t = unsigned(a[i]) - b[i] - bb;
+    r[i] = Digit(t);
     bb = (t >> 16) & 1;
   }
   return Digit(bb);
 }
 
-Digit nat_rsub_n(Digit* x, int n, const Digit* y) {
-  unsigned char b = 0;
-  int i = 0;
-  for (; i + 4 <= n; i += 4) {
-    unsigned long long s;
-    b = _subborrow_u64(b, load4(y + i), load4(x + i), &s);
-    store4(x + i, s);
-  }
-  unsigned bb = b;
-  for (; i < n; ++i) {
-    unsigned t = unsigned(y[i]) - x[i] - bb;
-    x[i] = Digit(t);
-    bb = (t >> 16) & 1;
-  }
-  return Digit(bb);
-}
+Digit nat_sub_n(Digit* x, int n, const Digit* y) { return sub_n_into(x, x, y, n); }
+
+Digit nat_rsub_n(Digit* x, int n, const Digit* y) { return sub_n_into(x, y, x, n); }
 
 int nat_add_word(Digit* x, int n, Digit w) {
   unsigned c = w;

@@ -26,6 +26,7 @@
 #include "files/streams.h"
 #include "interp/control.h"
 #include "output/text.h"
+#include "tests/support/runtime.h"
 
 void arg_spec_register();
 void text_symbol_register();
@@ -37,8 +38,6 @@ std::uint64_t test_seed() {
     return s ? std::strtoull(s, nullptr, 10) : 20240612u;
 }
 
-std::FILE* error_file = nullptr;
-
 void fresh_runtime() {
     heap_init(0);
     output_init(80);
@@ -48,30 +47,10 @@ void fresh_runtime() {
     files_register();
     data_register();
     in_loop = true;   // resets throw instead of ending the process
-    error_file = std::tmpfile();
-    stderr_stream = make_stream(file_handle_new(error_file), mode_output, true);
+    capture_errors();
 }
 
-std::string take_errors() {
-    std::fflush(error_file);
-    std::rewind(error_file);
-    std::string s;
-    int c;
-    while ((c = std::fgetc(error_file)) != EOF) s.push_back(static_cast<char>(c));
-    std::fclose(error_file);
-    error_file = std::tmpfile();
-    stderr_stream = make_stream(file_handle_new(error_file), mode_output, true);
-    return s;
-}
 
-// Calls the kind-16 builtin sym with the arguments on arg_stack.
-Value call(Value sym, std::vector<Value> args) {
-    Value* base = arg_top;
-    for (Value a : args) arg_push(a);
-    Value r = symbol_handler(sym)(static_cast<int>(args.size()));
-    arg_top = base;
-    return r;
-}
 
 Value small(int n) { return make_small_int(n); }
 

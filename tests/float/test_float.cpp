@@ -23,6 +23,7 @@
 #include "core/value.h"
 #include "files/streams.h"
 #include "output/text.h"
+#include "tests/support/runtime.h"
 
 namespace {
 
@@ -65,46 +66,17 @@ struct DecCase {
 
 // --- runtime ------------------------------------------------------------------------------
 
-std::FILE* error_file = nullptr;
-
 void fresh_runtime() {
-    heap_init(0);
-    output_init(80);
-    void_value = make_self_symbol("", sym_system);
-    none_value = make_self_symbol("", sym_system);
-    error_reason = make_self_symbol("error", sym_system);
-    abort_value = make_internal_symbol("break", sym_internal, zero_value, 0);
-    symbol_extra(abort_value) = abort_value;
-    nil_value = define_symbol("nil", sym_named_constant, 0);
-    set_symbol_value(nil_value, nil_value);
+    test_fresh_runtime(0);
     text_symbol_register();
     arg_spec_register();
     arith_register();
     elementary_register();
     in_loop = true;
-    error_file = std::tmpfile();
-    stderr_stream = make_stream(file_handle_new(error_file), mode_output, true);
+    capture_errors();
 }
 
-std::string take_errors() {
-    std::fflush(error_file);
-    std::rewind(error_file);
-    std::string s;
-    int c;
-    while ((c = std::fgetc(error_file)) != EOF) s.push_back(static_cast<char>(c));
-    std::fclose(error_file);
-    error_file = std::tmpfile();
-    stderr_stream = make_stream(file_handle_new(error_file), mode_output, true);
-    return s;
-}
 
-Value call(Value sym, std::vector<Value> args) {
-    Value* base = arg_top;
-    for (Value a : args) arg_push(a);
-    Value r = symbol_handler(sym)(static_cast<int>(args.size()));
-    arg_top = base;
-    return r;
-}
 
 Value sym(const char* name) { return lookup_symbol(name).sym; }
 

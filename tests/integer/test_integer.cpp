@@ -22,6 +22,7 @@
 #include "core/value.h"
 #include "files/streams.h"
 #include "output/text.h"
+#include "tests/support/runtime.h"
 
 namespace {
 
@@ -34,18 +35,8 @@ std::uint64_t test_seed() {
 
 // --- runtime --------------------------------------------------------------------------
 
-std::FILE* error_file = nullptr;
-
 void fresh_runtime(long memory_kb) {
-    heap_init(memory_kb);
-    output_init(80);
-    void_value = make_self_symbol("", sym_system);
-    none_value = make_self_symbol("", sym_system);
-    error_reason = make_self_symbol("error", sym_system);
-    abort_value = make_internal_symbol("break", sym_internal, zero_value, 0);
-    symbol_extra(abort_value) = abort_value;
-    nil_value = define_symbol("nil", sym_named_constant, 0);
-    set_symbol_value(nil_value, nil_value);
+    test_fresh_runtime(memory_kb);
     text_symbol_register();
     arg_spec_register();
     arith_register();
@@ -53,31 +44,10 @@ void fresh_runtime(long memory_kb) {
     // The tests hold Values in locals; collection on every allocation is
     // switched on only where a test says so.
     gc_stress = false;
-    error_file = std::tmpfile();
-    stderr_stream = make_stream(file_handle_new(error_file), mode_output, true);
+    capture_errors();
 }
 
-// Everything reported since the last call.
-std::string take_errors() {
-    std::fflush(error_file);
-    std::rewind(error_file);
-    std::string s;
-    int c;
-    while ((c = std::fgetc(error_file)) != EOF) s.push_back(static_cast<char>(c));
-    std::fclose(error_file);
-    error_file = std::tmpfile();
-    stderr_stream = make_stream(file_handle_new(error_file), mode_output, true);
-    return s;
-}
 
-// Calls the builtin sym with the given arguments on arg_stack.
-Value call(Value sym, std::vector<Value> args) {
-    Value* base = arg_top;
-    for (Value a : args) arg_push(a);
-    Value r = symbol_handler(sym)(static_cast<int>(args.size()));
-    arg_top = base;
-    return r;
-}
 
 // Calls the builtin sym with two integers made here; each is pushed as soon
 // as it is made, so that a collection cannot leave the first one stale.

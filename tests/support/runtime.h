@@ -1,9 +1,11 @@
 // Shared by the unit tests: a fresh runtime with only the distinguished
-// symbols the core needs (no subsystem registered), and a stream whose
-// output can be read back.
+// symbols the core needs (no subsystem registered), a stream whose output
+// can be read back, the error stream captured, and a builtin called with
+// its arguments on arg_stack.
 #pragma once
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/heap.h"
@@ -43,3 +45,32 @@ struct TempStream {
     }
     std::string text() { return read_back(f); }
 };
+
+// The error stream goes to a temporary file; take_errors() returns what was
+// reported since the last call.
+inline std::FILE*& test_error_file() {
+    static std::FILE* f = nullptr;
+    return f;
+}
+
+inline void capture_errors() {
+    test_error_file() = std::tmpfile();
+    stderr_stream = make_stream(file_handle_new(test_error_file()), mode_output, true);
+}
+
+inline std::string take_errors() {
+    std::string s = read_back(test_error_file());
+    std::fclose(test_error_file());
+    capture_errors();
+    return s;
+}
+
+// Calls the kind-16 builtin sym with args pushed on arg_stack (immediates,
+// or Values nothing can move before the call).
+inline Value call(Value sym, const std::vector<Value>& args) {
+    Value* base = arg_top;
+    for (Value a : args) arg_push(a);
+    Value r = symbol_handler(sym)(static_cast<int>(args.size()));
+    arg_top = base;
+    return r;
+}
