@@ -17,6 +17,7 @@
 
 #include "core/errors.h"
 #include "core/heap.h"
+#include "core/names.h"
 #include "core/symbols.h"
 #include "files/streams.h"
 #include "output/text.h"

@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "console/terminal.h"
 #include "core/errors.h"
+#include "core/names.h"
 #include "core/symbols.h"
 #include "files/load.h"
 #include "output/text.h"

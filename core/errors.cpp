@@ -11,6 +11,7 @@
 #include <new>
 
 #include "core/heap.h"
+#include "core/names.h"
 #include "core/symbols.h"
 #include "files/streams.h"
 #include "output/text.h"

@@ -11,6 +11,7 @@
 
 #include "arith/integer.h"
 #include "core/errors.h"
+#include "core/names.h"
 #include "core/symbols.h"
 #include "data/arrays.h"
 #include "data/handlers.h"

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/names.h"
 #include "core/symbols.h"
 #include "files/files.h"
 #include "files/streams.h"
-#include "interp/control.h"
 #include "interp/eval.h"
 #include "output/print.h"
 #include "output/text.h"

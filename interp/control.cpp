@@ -13,25 +13,6 @@
 #include "data/records.h"
 #include "interp/eval.h"
 
-Value void_value, none_value, abort_value, error_reason, nil_value;
-
-Value boolean_type;
-Value keyword_exit, keyword_break, keyword_return, keyword_not;
-Value keyword_function, keyword_procedure;
-Value keyword_var, keyword_const, keyword_type;
-Value keyword_while, keyword_for, keyword_if;
-Value syntax_external, syntax_to, syntax_by, syntax_do, syntax_then;
-Value syntax_elsif, syntax_else, syntax_begin, syntax_end;
-Value builtin_exit, builtin_break;
-Value builtin_equal, builtin_not_equal;
-Value builtin_assign, builtin_var, builtin_var_marker;
-Value builtin_not, builtin_return;
-Value builtin_and, builtin_or;
-Value word_and, word_or;
-Value true_symbol, false_symbol;
-Value const_holder;
-Value package_qaldor, package_user;
-Value timer_symbol, make_unbound_symbol, symbols_symbol;
 
 namespace {
 

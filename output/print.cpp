@@ -6,6 +6,7 @@
 
 #include "arith/float.h"
 #include "core/errors.h"
+#include "core/names.h"
 #include "core/symbols.h"
 #include "files/load.h"
 #include "files/streams.h"

@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "core/errors.h"
 #include "core/heap.h"
+#include "core/names.h"
 #include "core/symbols.h"
 #include "data/arrays.h"
 #include "data/records.h"

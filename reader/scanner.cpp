@@ -9,11 +9,11 @@
 #include "console/console.h"
 #include "core/errors.h"
 #include "core/heap.h"
+#include "core/names.h"
 #include "core/symbols.h"
 #include "data/arrays.h"
 #include "files/streams.h"
 #include "arith/integer.h"
-#include "interp/control.h"
 #include "output/text.h"
 #include "reader/parser.h"
 

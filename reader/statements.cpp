@@ -7,6 +7,7 @@
 #include "arith/integer.h"
 #include "core/errors.h"
 #include "core/heap.h"
+#include "core/names.h"
 #include "data/arrays.h"
 #include "data/records.h"
 #include "files/files.h"

@@ -19,6 +19,7 @@
 #include "arith/integer.h"
 #include "core/errors.h"
 #include "core/heap.h"
+#include "core/names.h"
 #include "core/symbols.h"
 #include "core/value.h"
 #include "files/streams.h"

@@ -18,6 +18,7 @@
 #include "arith/scratch.h"
 #include "core/errors.h"
 #include "core/heap.h"
+#include "core/names.h"
 #include "core/symbols.h"
 #include "core/value.h"
 #include "files/streams.h"

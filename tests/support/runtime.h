@@ -9,6 +9,7 @@
 
 #include "core/errors.h"
 #include "core/heap.h"
+#include "core/names.h"
 #include "core/symbols.h"
 #include "core/value.h"
 #include "files/streams.h"
