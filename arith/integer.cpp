@@ -443,8 +443,8 @@ bool integer_leaf(Value sym, Value x, Value y, Value* out) {
     else if (sym == greater_symbol) *out = make_boolean(c > 0);
     else if (sym == less_equal_symbol) *out = make_boolean(c <= 0);
     else if (sym == greater_equal_symbol) *out = make_boolean(c >= 0);
-    else if (sym == builtin_equal) *out = make_boolean(c == 0);
-    else if (sym == builtin_not_equal) *out = make_boolean(c != 0);
+    else if (sym == equal_symbol) *out = make_boolean(c == 0);
+    else if (sym == not_equal_symbol) *out = make_boolean(c != 0);
     else return false;
     return true;
 }

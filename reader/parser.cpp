@@ -467,7 +467,7 @@ void skip_to_line_end(Value) {
 
 // --- units -----------------------------------------------------------------------------------------------------
 static bool is_exit_node(Value v) {
-    return builtin_exit && v == with_tag(builtin_exit, tag_call0);
+    return exit_symbol && v == with_tag(exit_symbol, tag_call0);
 }
 
 // Leaves read_unit: stacks back to their entry level, the previous reader
