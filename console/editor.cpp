@@ -11,7 +11,7 @@
 #include "core/errors.h"
 #include "core/names.h"
 #include "core/symbols.h"
-#include "files/load.h"
+#include "files/paths.h"
 #include "output/text.h"
 
 namespace {

@@ -9,13 +9,12 @@
 #include "core/errors.h"
 #include "core/heap.h"
 #include "core/names.h"
+#include "core/streams.h"
 #include "core/symbols.h"
 #include "data/handlers.h"
 #include "data/places.h"
 #include "data/records.h"
-#include "files/streams.h"
 #include "interp/eval.h"
-#include "reader/parser.h"
 
 Value string_conv_symbol, string_alloc_symbol;
 Value byte_string_conv_symbol, byte_alloc_symbol, vector_symbol, pair_symbol, make_stack_symbol;

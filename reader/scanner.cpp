@@ -5,15 +5,15 @@
 
 #include "arith/decimal.h"
 #include "arith/float.h"
+#include "arith/integer.h"
 #include "arith/nat.h"
 #include "console/console.h"
 #include "core/errors.h"
 #include "core/heap.h"
 #include "core/names.h"
+#include "core/streams.h"
 #include "core/symbols.h"
 #include "data/arrays.h"
-#include "files/streams.h"
-#include "arith/integer.h"
 #include "output/text.h"
 #include "reader/parser.h"
 
