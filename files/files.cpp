@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "arith/integer.h"
+#include "core/calls.h"
 #include "core/errors.h"
 #include "core/names.h"
 #include "core/streams.h"
@@ -19,8 +20,6 @@
 #include "data/places.h"
 #include "files/load.h"
 #include "files/paths.h"
-#include "interp/control.h"
-#include "interp/eval.h"
 #include "output/text.h"
 
 Value file_type_symbol, new_stream_symbol, binary_symbol, load_symbol;
@@ -99,8 +98,8 @@ Value open_file(Value self, unsigned flags) {
     Value* mark = arg_top;
     arg_push(special_arg(call, 1));
     Value* var = arg_top;
-    Target t = resolve_target(var);
-    if (t.kind != target_cell && t.kind != target_new_global) {
+    Place t = resolve_target(var);
+    if (t.kind != place_cell && t.kind != place_new_global) {
         report_error(self, err_symbol_expected, *var);
         arg_top = mark;
         return false_value;
@@ -131,7 +130,7 @@ Value open_file(Value self, unsigned flags) {
     }
     // The variable's cell is found again: opening allocated.
     t = resolve_target(var);
-    if (t.kind == target_cell || t.kind == target_new_global) *t.place = stream;
+    if (t.kind == place_cell || t.kind == place_new_global) *t.cell = stream;
     arg_top = mark;
     return true_value;
 }
@@ -143,10 +142,9 @@ Value builtin_open_append(int) { return open_file(open_append_symbol, mode_outpu
 Value builtin_close(int) {
     SpecialCall call = special_call();
     Value* mark = arg_top;
-    arg_push(special_arg(call, 1));
-    Value* expr = arg_top;
+    Value* expr;
     Place place;
-    if (!resolve_place(expr, &place)) {
+    if (!special_place(call, 1, &place, &expr)) {
         arg_top = mark;
         return abort_with_error();
     }

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/calls.h"
 #include "core/errors.h"
 #include "core/names.h"
 #include "core/streams.h"
 #include "core/symbols.h"
 #include "files/files.h"
-#include "interp/eval.h"
 #include "output/print.h"
 #include "output/text.h"
 #include "reader/parser.h"

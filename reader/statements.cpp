@@ -5,6 +5,7 @@
 
 #include "arith/float.h"
 #include "arith/integer.h"
+#include "core/calls.h"
 #include "core/errors.h"
 #include "core/heap.h"
 #include "core/names.h"
@@ -12,8 +13,6 @@
 #include "data/arrays.h"
 #include "data/records.h"
 #include "files/files.h"
-#include "interp/control.h"
-#include "interp/eval.h"
 #include "output/print.h"
 #include "reader/parse_internal.h"
 #include "reader/parser.h"
