@@ -680,7 +680,4 @@ void arith_register() {
     dec_symbol = register_builtin("dec", sym_special, builtin_dec, spec_one_or_two_integers);
 
     integer_type = define_symbol("integer", sym_type, zero_value);
-
-    float_register();
-    numtheory_register();
 }

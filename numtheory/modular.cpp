@@ -475,7 +475,6 @@ Value builtin_gcdx(int) {
 
 
 void numtheory_register() {
-    bits_register();
     mod_power_symbol = make_internal_builtin("** mod", sym_builtin, builtin_mod_power, zero_value);
     gcd_symbol = register_builtin("gcd", sym_builtin, builtin_gcd, 23);
     gcdx_symbol = register_builtin("gcdx", sym_special, builtin_gcdx, 27);

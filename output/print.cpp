@@ -442,7 +442,6 @@ void protocol_close() {
 // --- registration -------------------------------------------------------------------------
 
 void printer_register() {
-    format_builtins_register();
     format_symbol = make_internal_builtin("", sym_builtin, format_value, none_value);
     write_symbol = make_internal_builtin("write", sym_builtin, builtin_write, static_cast<Cell>(6) << 16);
     writeln_symbol = make_internal_builtin("writeln", sym_builtin, builtin_writeln, static_cast<Cell>(4) << 16);

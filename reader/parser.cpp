@@ -14,8 +14,6 @@
 #include "core/symbols.h"
 #include "data/arrays.h"
 #include "data/records.h"
-#include "numtheory/modular.h"
-#include "output/print.h"
 #include "output/text.h"
 #include "reader/parse_internal.h"
 #include "reader/scanner.h"

@@ -12,7 +12,6 @@
 #include "core/streams.h"
 #include "data/arrays.h"
 #include "data/records.h"
-#include "files/files.h"
 #include "output/print.h"
 #include "reader/parse_internal.h"
 #include "reader/parser.h"
