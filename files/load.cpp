@@ -25,7 +25,7 @@ Value open_stream(const char* name, unsigned flags) {
     mode[m] = 0;
     std::FILE* f = std::fopen(name, mode);
     if (!f) return abort_value;
-    std::uint32_t h = file_handle_new(f);
+    std::uint32_t h = file_handle_new(f, name);
     if (h == 0) return abort_value;
     return make_stream(h, flags, false);
 }
@@ -35,9 +35,7 @@ int close_stream(Value stream) {
     set_stream_mode(stream, 0);
     std::uint32_t h = stream_handle(stream);
     stream_handle(stream) = 0;
-    std::FILE* f = file_handle_get(h);
-    file_handle_release(h);
-    return f ? std::fclose(f) : -1;
+    return file_handle_close(h);
 }
 
 bool add_default_extension(char* out, const char* name, const char* extension, Value context) {
@@ -105,7 +103,7 @@ int load_file(const char* name, bool print_results, bool skip_to_init) {
     Value s = open_stream(name, mode_input);
     if (s == abort_value) {
         report_error(load_symbol, err_cant_open, text_symbol(name));
-        return load_failed;
+        return load_not_found;
     }
     std::uint32_t handle = stream_handle(s);
     work_push(s);
@@ -134,10 +132,7 @@ int load_file(const char* name, bool print_results, bool skip_to_init) {
         }
     } catch (...) {
         // A reset has emptied the stacks: close by the handle.
-        if (std::FILE* f = file_handle_get(handle)) {
-            file_handle_release(handle);
-            std::fclose(f);
-        }
+        file_handle_close(handle);
         throw;
     }
     close_stream(*slot);
