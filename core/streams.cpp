@@ -1,5 +1,8 @@
-// The table of open files behind stream objects, and write failures.
-#include "files/streams.h"
+// The table of open files behind stream objects; opening and closing
+// streams; write failures.
+#include "core/streams.h"
+
+#include "core/names.h"
 
 #include <unistd.h>
 
@@ -117,3 +120,26 @@ void note_write_failure(std::FILE* f, int error, const char* name) {
 }
 
 bool output_failed() { return any_failure; }
+
+Value open_stream(const char* name, unsigned flags) {
+    char mode[4];
+    int m = 0;
+    if (flags & mode_input) mode[m++] = 'r';
+    else if (flags & mode_append) mode[m++] = 'a';
+    else mode[m++] = 'w';
+    if (flags & mode_binary) mode[m++] = 'b';
+    mode[m] = 0;
+    std::FILE* f = std::fopen(name, mode);
+    if (!f) return abort_value;
+    std::uint32_t h = file_handle_new(f, name);
+    if (h == 0) return abort_value;
+    return make_stream(h, flags, false);
+}
+
+int close_stream(Value stream) {
+    if (stream_mode(stream) == 0) return -1;
+    set_stream_mode(stream, 0);
+    std::uint32_t h = stream_handle(stream);
+    stream_handle(stream) = 0;
+    return file_handle_close(h);
+}

@@ -1,4 +1,5 @@
-// Stream objects and the table of open files behind them.
+// Stream objects, the table of open files behind them, and opening and
+// closing text streams by name.
 //
 // A stream object (4 cells) keeps its file as an index into file_table, so
 // that it fits a cell; index 0 means closed.  Mode flags (the header's flag
@@ -42,3 +43,13 @@ int file_handle_close(std::uint32_t h);
 // name: for a file outside the table (the protocol file).
 void note_write_failure(std::FILE* f, int error, const char* name = nullptr);
 bool output_failed();
+
+// Opens name with mode flags (mode_input: "r", mode_output: "w",
+// mode_output|mode_append: "a"; mode_binary adds "b") and returns a new
+// stream, or abort_value when the file cannot be opened (no report).  name
+// may lie in the heap: it is used before anything allocates.  May collect.
+Value open_stream(const char* name, unsigned flags);
+
+// Closes the stream's file: -1 when it was already closed (flag byte 0),
+// else the close result (0 on success).  The flag byte becomes 0.
+int close_stream(Value stream);
