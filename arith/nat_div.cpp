@@ -34,27 +34,37 @@ Limb ldivrem_1(Limb* q, const Limb* a, int n, Limb d) {
   return r;
 }
 
-// Knuth's Algorithm D on limbs. q[0:an-dn+1) = a div d, r[0:dn) = a mod d
-// (q or r may be null); an >= dn >= 2, d[dn-1] != 0; neither overlaps a or d.
-// Departures from the book: the trial quotient comes from a preinverted
-// 2-by-1 division, and the add-back step runs at most once because the
-// two-limb refinement leaves qhat at most one too large.
-void ldivrem_knuth(Limb* q, Limb* r, const Limb* a, int an, const Limb* d, int dn) {
-  std::size_t mark = arena_top;
-  int sh = std::countl_zero(d[dn - 1]);
-  Limb* v = take(dn);
-  Limb* u = take(std::size_t(an) + 1);
-  if (sh) {
-    llshift(v, d, dn, sh);
-    u[an] = llshift(u, a, an, sh);
-  } else {
-    lcopy(v, d, dn);
-    lcopy(u, a, an);
-    u[an] = 0;
-  }
-  Limb d1 = v[dn - 1], d0 = v[dn - 2];
-  Limb inv = reciprocal(d1);
-  for (int j = an - dn; j >= 0; --j) {
+// Cut-over from schoolbook to divide-and-conquer division, in divisor limbs
+// (and quotient limbs: a short quotient stays schoolbook, whose cost is
+// quotient times divisor length). Swept with BM_nat_divmod / BM_nat_mod
+// (2n by n Digits) over builds with 16, 24, 32, 48 and 64, interleaved, best
+// of two or three rounds on a shared machine: 16 to 32 were flat within
+// noise at 256, 1000 and 2500 Digits (4.2, 41 and 180 us), 48 and 64 were
+// 20-90% slower (the halves of a 64-limb divisor fall back to schoolbook);
+// 24 taken, the middle of the flat range. A compile definition overrides it
+// (the test build with shrunk cut-overs sets 4).
+#ifndef QALDOR_DIV_DC_LIMBS
+#define QALDOR_DIV_DC_LIMBS 24
+#endif
+constexpr int kDivDcLimbs = QALDOR_DIV_DC_LIMBS;
+// The halves of a recursive step must keep two limbs for the schoolbook
+// trial quotient.
+static_assert(kDivDcLimbs >= 4, "division cut-over below 4 limbs");
+
+// Schoolbook division (Knuth's Algorithm D) in place on a normalised
+// divisor: u[0:un) by v[0:dn), dn >= 2, the top bit of v set, un >= dn, inv
+// the reciprocal of v's top limb. q[0:un-dn) gets the quotient below
+// B^(un-dn) and the returned limb (0 or 1) its top; u[0:dn) keeps the
+// remainder and u[dn:un) is cleared. Departures from the book: the trial
+// quotient comes from a preinverted 2-by-1 division, and the add-back step
+// runs at most once because the two-limb refinement leaves qhat at most
+// one too large.
+Limb sb_div_qr(Limb* q, Limb* u, int un, const Limb* v, int dn, Limb inv) {
+  const int qn = un - dn;
+  Limb qh = lcmp(u + qn, dn, v, dn) >= 0;
+  if (qh) lsub_n(u + qn, u + qn, v, dn);
+  const Limb d1 = v[dn - 1], d0 = v[dn - 2];
+  for (int j = qn - 1; j >= 0; --j) {
     Limb u2 = u[j + dn], u1 = u[j + dn - 1], u0 = u[j + dn - 2];
     Limb qhat, rhat;
     bool rhat_big = false;
@@ -79,15 +89,84 @@ void ldivrem_knuth(Limb* q, Limb* r, const Limb* a, int an, const Limb* d, int d
       --qhat;
       u[j + dn] += ladd_n(u + j, u + j, v, dn);
     }
-    if (q) q[j] = qhat;
+    q[j] = qhat;
   }
-  if (r) {
-    if (sh)
-      lrshift(r, u, dn, sh);
-    else
-      lcopy(r, u, dn);
+  return qh;
+}
+
+// Recursive division in the manner of Burnikel and Ziegler: u[0:2n) by the
+// normalised v[0:n). q[0:n) gets the quotient below B^n and the returned
+// limb (0 or 1) its top; u[0:n) keeps the remainder (u[n:2n) is garbage).
+// tmp has room n. Each half of the quotient is divided out of the top of
+// u by the top half of v (a recursive call), then the product of that
+// quotient half with the low half of v is subtracted; that estimate is at
+// most two too large (v is normalised), so the add-back loop runs at most
+// twice. Cost: two recursive calls and two half-size products, about
+// 2 M(n/2) log n.
+Limb dc_div_qr_n(Limb* q, Limb* u, const Limb* v, int n, Limb inv, Limb* tmp) {
+  const int lo = n / 2, hi = n - lo;
+  // High half of the quotient: u[2lo:2n) by v[lo:n).
+  Limb qh = hi < kDivDcLimbs ? sb_div_qr(q + lo, u + 2 * lo, 2 * hi, v + lo, hi, inv)
+                             : dc_div_qr_n(q + lo, u + 2 * lo, v + lo, hi, inv, tmp);
+  // u[lo:lo+n) -= (qh B^hi + q[lo:n)) * v[0:lo).
+  lmul(tmp, q + lo, hi, v, lo);
+  Limb cy = lsub_n(u + lo, u + lo, tmp, n);
+  if (qh) cy += lsub_n(u + n, u + n, v, lo);
+  while (cy) {
+    qh -= lsub_1(q + lo, q + lo, hi, 1);
+    cy -= ladd_n(u + lo, u + lo, v, n);
+  }
+  // Low half: u[hi:hi+2lo) by v[hi:n); the partial remainder u[lo:lo+n) is
+  // below v, so the low quotient is below B^lo and a borrow out of q[0:lo)
+  // in the add-back loop cancels ql.
+  Limb ql = lo < kDivDcLimbs ? sb_div_qr(q, u + hi, 2 * lo, v + hi, lo, inv)
+                             : dc_div_qr_n(q, u + hi, v + hi, lo, inv, tmp);
+  lmul(tmp, v, hi, q, lo);
+  cy = lsub_n(u, u, tmp, n);
+  if (ql) cy += lsub_n(u + lo, u + lo, v, hi);
+  while (cy) {
+    lsub_1(q, q, lo, 1);
+    cy -= ladd_n(u, u, v, n);
+  }
+  return qh;
+}
+
+// u[0:un) by the normalised v[0:dn) (dn >= 2, un >= dn): q[0:un-dn) and the
+// returned top limb (0 or 1); the remainder in u[0:dn). Short quotients or
+// divisors go to the schoolbook loop. A quotient shorter than v is divided
+// out of the top 2qn limbs of u by the top qn limbs of v and corrected by
+// the product with the rest of v; a longer one is produced in blocks of dn
+// limbs from the top, each a 2dn-by-dn recursive division (the short top
+// block first). Arena use: dn limbs here plus the products' temporaries.
+Limb div_qr_norm(Limb* q, Limb* u, int un, const Limb* v, int dn) {
+  const Limb inv = reciprocal(v[dn - 1]);
+  const int qn = un - dn;
+  if (dn < kDivDcLimbs || qn < kDivDcLimbs) return sb_div_qr(q, u, un, v, dn, inv);
+  std::size_t mark = arena_top;
+  Limb* tmp = take(dn);
+  Limb qh;
+  if (qn < dn) {
+    const int vl = dn - qn;
+    qh = dc_div_qr_n(q, u + vl, v + vl, qn, inv, tmp);
+    // u[0:dn) = remainder B^vl + low limbs; subtract (qh B^qn + q) v[0:vl).
+    lmul(tmp, q, qn, v, vl);
+    Limb cy = lsub_n(u, u, tmp, dn);
+    if (qh) cy += lsub_n(u + qn, u + qn, v, vl);
+    while (cy) {
+      qh -= lsub_1(q, q, qn, 1);
+      cy -= ladd_n(u, u, v, dn);
+    }
+  } else {
+    int b = qn % dn;
+    if (b == 0) b = dn;
+    int k = qn - b;
+    qh = b == dn ? dc_div_qr_n(q + k, u + k, v, dn, inv, tmp)
+                 : div_qr_norm(q + k, u + k, dn + b, v, dn);
+    // Every further block has the remainder (below v) as its top half.
+    for (k -= dn; k >= 0; k -= dn) dc_div_qr_n(q + k, u + k, v, dn, inv, tmp);
   }
   arena_top = mark;
+  return qh;
 }
 
 // q[0:an-dn+1) and r[0:dn) for any an >= dn >= 1 (q, r may be null).
@@ -97,7 +176,28 @@ void ldivrem(Limb* q, Limb* r, const Limb* a, int an, const Limb* d, int dn) {
     if (r) r[0] = rem;
     return;
   }
-  ldivrem_knuth(q, r, a, an, d, dn);
+  std::size_t mark = arena_top;
+  int sh = std::countl_zero(d[dn - 1]);
+  Limb* v = take(dn);
+  Limb* u = take(std::size_t(an) + 1);
+  if (sh) {
+    llshift(v, d, dn, sh);
+    u[an] = llshift(u, a, an, sh);
+  } else {
+    lcopy(v, d, dn);
+    lcopy(u, a, an);
+    u[an] = 0;
+  }
+  // u[an] is below v's top limb, so the quotient's top limb is 0.
+  Limb* qq = q ? q : take(std::size_t(an) - dn + 1);
+  div_qr_norm(qq, u, an + 1, v, dn);
+  if (r) {
+    if (sh)
+      lrshift(r, u, dn, sh);
+    else
+      lcopy(r, u, dn);
+  }
+  arena_top = mark;
 }
 
 // ---- Square root ------------------------------------------------------------------
