@@ -82,7 +82,7 @@ Value handle_assign(int) {
     Value v = eval(node_cells() + 2);
     if (v == abort_value) return v;
     unsigned t = tag_of(v);
-    if (t == tag_fixnum || t == tag_bignum) {
+    if (eval_fast_paths && (t == tag_fixnum || t == tag_bignum)) {
         // Integers are never copied; a variable that holds no record simply
         // takes the value (what assign does for such a target).  A full work
         // stack goes the general way, which reports it.
@@ -359,7 +359,7 @@ Value eval_for() {
         // Counters and bounds of 32 bits (nearly every loop) count in a
         // machine integer; the digit counter serves the rest.
         std::int32_t first32 = 0, step32 = 0, end32 = 0;
-        bool machine = iterations > 0 && !truncated && int_to_long(*start_slot, &first32) &&
+        bool machine = eval_fast_paths && iterations > 0 && !truncated && int_to_long(*start_slot, &first32) &&
                        int_to_long(*step_slot, &step32) && int_to_long(*end_slot, &end32);
         std::int64_t c = first32;
         std::uint64_t done = 0;
