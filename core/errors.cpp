@@ -11,8 +11,9 @@
 #include <new>
 
 #include "core/heap.h"
+#include "core/names.h"
+#include "core/streams.h"
 #include "core/symbols.h"
-#include "files/streams.h"
 #include "output/text.h"
 
 // The printer's entry points (output/print.h).

@@ -1,6 +1,7 @@
 // Start-up, the main loop, and the builtins halt and system.  See startup.h.
 #include "interp/startup.h"
 
+#include "files/paths.h"
 #include "interp/help.h"
 
 #include <sys/wait.h>
@@ -14,11 +15,11 @@
 #include "console/console.h"
 #include "core/errors.h"
 #include "core/heap.h"
+#include "core/streams.h"
 #include "core/symbols.h"
 #include "data/arrays.h"
 #include "files/files.h"
 #include "files/load.h"
-#include "files/streams.h"
 #include "interp/control.h"
 #include "interp/eval.h"
 #include "output/print.h"

@@ -6,16 +6,17 @@
 
 #include "arith/float.h"
 #include "core/errors.h"
+#include "core/names.h"
+#include "core/streams.h"
 #include "core/symbols.h"
-#include "files/load.h"
-#include "files/streams.h"
+#include "files/paths.h"
 #include "interp/eval.h"
 #include "output/format.h"
 #include "output/text.h"
 
 bool readable_output = true;
 
-Value format_builtin;
+Value format_symbol;
 Value write_symbol, writeln_symbol, write_keyword, writeln_keyword;
 Value protocol_symbol;
 Value base_symbol, group_symbol, columns_symbol, digits_symbol;
@@ -451,7 +452,7 @@ void protocol_close() {
 
 void printer_register() {
     format_builtins_register();
-    format_builtin = make_internal_builtin("", sym_builtin, format_value, none_value);
+    format_symbol = make_internal_builtin("", sym_builtin, format_value, none_value);
     write_symbol = make_internal_builtin("write", sym_builtin, builtin_write, static_cast<Cell>(6) << 16);
     writeln_symbol = make_internal_builtin("writeln", sym_builtin, builtin_writeln, static_cast<Cell>(4) << 16);
     write_keyword = define_symbol("write", sym_keyword, write_symbol);

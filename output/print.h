@@ -38,12 +38,12 @@ Value builtin_protocol(int n);
 void protocol_close();
 
 // Symbols of this subsystem.
-//   format_builtin: the unnamed format builtin the parser puts in the format
+//   format_symbol: the unnamed format builtin the parser puts in the format
 //                   node (tag 18) of an argument with fields.
 //   write_symbol, writeln_symbol: the unlisted builtins behind the keywords.
 //   base_symbol, group_symbol, columns_symbol, digits_symbol: the format
 //                   names (kind 0), recognised by format_value.
-extern Value format_builtin;
+extern Value format_symbol;
 extern Value write_symbol, writeln_symbol, write_keyword, writeln_keyword;
 extern Value protocol_symbol;
 extern Value base_symbol, group_symbol, columns_symbol, digits_symbol;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/heap.h"
-#include "files/streams.h"
+#include "core/streams.h"
 
 char format_buffer[format_buffer_size];
 int line_width = 80;

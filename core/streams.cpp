@@ -1,5 +1,7 @@
-// The table of open files behind stream objects.
-#include "files/streams.h"
+// The table of open files behind stream objects; opening and closing streams.
+#include "core/streams.h"
+
+#include "core/names.h"
 
 namespace {
 std::FILE* file_table[max_open_files];
@@ -40,4 +42,29 @@ void close_all_files() {
     }
     std::fflush(stdout);
     std::fflush(stderr);
+}
+
+Value open_stream(const char* name, unsigned flags) {
+    char mode[4];
+    int m = 0;
+    if (flags & mode_input) mode[m++] = 'r';
+    else if (flags & mode_append) mode[m++] = 'a';
+    else mode[m++] = 'w';
+    if (flags & mode_binary) mode[m++] = 'b';
+    mode[m] = 0;
+    std::FILE* f = std::fopen(name, mode);
+    if (!f) return abort_value;
+    std::uint32_t h = file_handle_new(f);
+    if (h == 0) return abort_value;
+    return make_stream(h, flags, false);
+}
+
+int close_stream(Value stream) {
+    if (stream_mode(stream) == 0) return -1;
+    set_stream_mode(stream, 0);
+    std::uint32_t h = stream_handle(stream);
+    stream_handle(stream) = 0;
+    std::FILE* f = file_handle_get(h);
+    file_handle_release(h);
+    return f ? std::fclose(f) : -1;
 }

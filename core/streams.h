@@ -1,4 +1,5 @@
-// Stream objects and the table of open files behind them.
+// Stream objects, the table of open files behind them, and opening and
+// closing text streams by name.
 //
 // A stream object (4 cells) keeps its file as an index into file_table, so
 // that it fits a cell; index 0 means closed.  Mode flags (the header's flag
@@ -28,3 +29,13 @@ std::uint32_t file_handle_new(std::FILE* f);
 void file_handle_release(std::uint32_t h);
 std::FILE* file_handle_get(std::uint32_t h);
 void close_all_files();
+
+// Opens name with mode flags (mode_input: "r", mode_output: "w",
+// mode_output|mode_append: "a"; mode_binary adds "b") and returns a new
+// stream, or abort_value when the file cannot be opened (no report).  name
+// may lie in the heap: it is used before anything allocates.  May collect.
+Value open_stream(const char* name, unsigned flags);
+
+// Closes the stream's file: -1 when it was already closed (flag byte 0),
+// else the close result (0 on success).  The flag byte becomes 0.
+int close_stream(Value stream);
