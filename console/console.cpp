@@ -255,7 +255,7 @@ bool next_input() {
             flush_console();
             static char initial[max_packed_input + 1];
             if (start_length > 0) std::memcpy(initial, current_text, start_length);
-            n = editor_read_input(initial, start_length, current_text, max_packed_input + 1);
+            n = editor_read_input(initial, start_length, current_text, packed_capacity() + 1);
             reset_column(stdout_stream);
             if (n == -1) return false;
             if (n == -2) continue;
