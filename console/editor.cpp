@@ -21,8 +21,9 @@
 #include "console/history.h"
 #include "console/terminal.h"
 #include "core/errors.h"
+#include "core/names.h"
 #include "core/symbols.h"
-#include "files/load.h"
+#include "files/paths.h"
 #include "output/text.h"
 
 namespace {
