@@ -120,7 +120,7 @@ bool takes(int b, int n, int from) {
 // block while it takes the object, else the first block that does.  A block
 // that cannot take an object stays open for the smaller ones that follow.
 Value alloc_during_collect(unsigned tag, int n, int from, Cell** address) {
-    if (!takes(current_block, n, from)) {
+    if (reserving ? !takes(current_block, n, from) : current_end - current_fill < n) {
         save_current();
         int b = 0;
         for (int c = first_open; c <= to_hi && !b; ++c)
@@ -368,12 +368,17 @@ int heap_room() { return current_end - current_fill; }
 Value heap_alloc_slow(unsigned tag, int n, Cell** address) {
     if (allocate_static) return static_alloc(tag, n, address);
     if (collection_running) return alloc_during_collect(tag, n, 0, address);
-    if (n > largest_object) largest_object = n;
     if (gc_stress) collect(true);
-    if (current_end - current_fill < n) return find_room(tag, n, address);
-    Value v = make_word(tag, static_cast<unsigned>(current_block), static_cast<unsigned>(current_fill));
-    *address = block_base[current_block] + current_fill;
-    current_fill += n;
+    Value v;
+    if (current_end - current_fill < n) {
+        v = find_room(tag, n, address);
+    } else {
+        v = make_word(tag, static_cast<unsigned>(current_block), static_cast<unsigned>(current_fill));
+        *address = block_base[current_block] + current_fill;
+        current_fill += n;
+    }
+    // After any collection above, which starts the count afresh.
+    if (n > largest_object) largest_object = n;
     return v;
 }
 
