@@ -17,8 +17,9 @@
 
 #include "core/errors.h"
 #include "core/heap.h"
+#include "core/names.h"
+#include "core/streams.h"
 #include "core/symbols.h"
-#include "files/streams.h"
 #include "output/text.h"
 
 Value history_symbols[7];

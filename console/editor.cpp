@@ -9,8 +9,9 @@
 #include "console/console.h"
 #include "console/terminal.h"
 #include "core/errors.h"
+#include "core/names.h"
 #include "core/symbols.h"
-#include "files/load.h"
+#include "files/paths.h"
 #include "output/text.h"
 
 namespace {

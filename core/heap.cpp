@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/errors.h"
+#include "core/names.h"
 #include "core/symbols.h"
 #include "output/text.h"
 

@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/heap.h"
+#include "core/names.h"
 #include "core/symbols.h"
 
 Cell* block_base[18];

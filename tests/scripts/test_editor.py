@@ -3,6 +3,7 @@
 send-keys and the screen is read with capture-pane.  Skips (exit 77) when
 tmux is not installed."""
 import os
+import secrets
 import shutil
 import subprocess
 import sys
@@ -11,7 +12,9 @@ import time
 
 BINARY = os.path.abspath(sys.argv[1])
 TMUX = shutil.which("tmux")
-SOCKET = f"qaldor-test-{os.getpid()}"
+# A private tmux server per run: other test runs on this machine use tmux at
+# the same time, and a shared server would mix their sessions.
+SOCKET = f"qaldor-ed-{os.getpid()}-{secrets.token_hex(4)}"
 failures = []
 
 
