@@ -143,12 +143,16 @@ void stacks_reset() {
     parser_pushing = false;
 }
 
+bool error_reported;
+bool filter_mode;
+
 Value abort_with_error() {
     symbol_extra(abort_value) = error_reason;
     return abort_value;
 }
 
 void reset_runtime() {
+    error_reported = true;
     staged_values = nullptr;
     staged_count = 0;
     if (abort_value) set_symbol_value(abort_value, zero_value);
@@ -179,7 +183,7 @@ void fatal_error(const char* message) {
     std::fputs("\n", stdout);
     close_all_files();
     std::fflush(nullptr);
-    std::_Exit(0);
+    std::_Exit(filter_mode ? 1 : 0);   // a script learns that the run failed
 }
 
 // --- machine stack ------------------------------------------------------------------------

@@ -56,7 +56,7 @@ int load_file(const char* name, bool print_results, bool skip_to_init) {
     Value s = open_stream(name, mode_input);
     if (s == abort_value) {
         report_error(load_symbol, err_cant_open, text_symbol(name));
-        return load_failed;
+        return load_not_found;
     }
     std::uint32_t handle = stream_handle(s);
     work_push(s);
@@ -83,10 +83,7 @@ int load_file(const char* name, bool print_results, bool skip_to_init) {
         }
     } catch (...) {
         // Closed by the handle, which does not depend on the stack slot.
-        if (std::FILE* f = file_handle_get(handle)) {
-            file_handle_release(handle);
-            std::fclose(f);
-        }
+        file_handle_close(handle);
         throw;
     }
     close_stream(*slot);

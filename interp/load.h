@@ -22,8 +22,8 @@ enum UnitOutcome : int {
 // it.  May collect.
 UnitOutcome run_unit(const Value* stream, int mode, Value* result);
 
-// load_file results.
-constexpr int load_ok = 0, load_exit = -1, load_failed = 1;
+// load_file results (load_not_found: the file could not be opened).
+constexpr int load_ok = 0, load_exit = -1, load_failed = 1, load_not_found = 2;
 
 // Opens name as a text input stream, reads it unit by unit in file mode and
 // evaluates each unit, printing results on the standard output when

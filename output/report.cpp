@@ -7,6 +7,7 @@
 #include "output/text.h"
 
 Value report_error(Value context, const char* message, Value value) {
+    error_reported = true;
     bool was_readable = readable_output;
     readable_output = true;
     Value err = stderr_stream;
@@ -18,7 +19,7 @@ Value report_error(Value context, const char* message, Value value) {
     put_text(err, message);
     if (value != void_value && value != 0) {
         put_text(err, ": ");
-        print_value(err, value);
+        print_message_value(err, value);
     }
     new_line(err);
     readable_output = was_readable;

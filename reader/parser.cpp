@@ -394,7 +394,12 @@ Value parse_primary(Value, bool* complete) {
         int n = ident_buffer[1] == 0 ? 1 : (ident_buffer[1] == '!' ? (ident_buffer[2] == '!' ? 3 : 2)
                                                                     : static_cast<unsigned char>(ident_buffer[1]));
         int next = step(false);
-        if (next != TOK_EOL && next != TOK_EOF) return abort_value;
+        if (next != TOK_EOL && next != TOK_EOF) {
+            // "a != b" scans as a history reference followed by "=".
+            if (n == 1 && next == TOK_EQ)
+                return parse_error(syntax_error_symbol, "not-equal is written /=, as in a /= b", void_value);
+            return parse_error(syntax_error_symbol, "a history reference must end its line", void_value);
+        }
         set_symbol_value(history_marker, make_fixnum(static_cast<std::uint16_t>(n)));
         *complete = true;
         return history_marker;
@@ -528,6 +533,12 @@ Value read_unit(Value stream, int mode) {
             if (!go_on) break;
             continue;
         }
+        // Only a separator or a line end is stepped over.  Any other token
+        // (a number, string or bracket that starts the next line) begins
+        // the next unit: stepping over it would lose it.
+        if (pending != TOK_SEMICOLON && pending != TOK_STOP && pending != TOK_HELP && pending != TOK_EOL &&
+            pending != TOK_EOF)
+            break;
         int t = step(false);
         go_on = !(t == TOK_EOL || t == TOK_EOF);
         if (!go_on) break;
