@@ -24,11 +24,25 @@ inline Cell& stream_handle(Value s) { return value_address(s)[3]; }
 
 // The C file behind a stream, or nullptr when closed.
 std::FILE* stream_file(Value s);
-// Enters f in the table; 0 when the table is full (f is then closed).
-std::uint32_t file_handle_new(std::FILE* f);
+// Enters f in the table, with the name it was opened with (for messages);
+// 0 when the table is full (f is then closed).
+std::uint32_t file_handle_new(std::FILE* f, const char* name = nullptr);
 void file_handle_release(std::uint32_t h);
 std::FILE* file_handle_get(std::uint32_t h);
+// Flushes and closes every file, then flushes standard output and error;
+// failures are noted as below.
 void close_all_files();
+// Flushes and closes the file of handle h (4 and above) and releases the
+// handle; a failure is noted.  0 on success, else EOF (-1: no such file).
+int file_handle_close(std::uint32_t h);
+
+// Write failures (a full disk, a closed descriptor): the first failure of
+// each file is reported on standard error with the system's reason, and
+// output_failed() turns the exit status into 1.  A broken pipe on standard
+// output ends the program quietly with status 141, as a filter.
+// name: for a file outside the table (the protocol file).
+void note_write_failure(std::FILE* f, int error, const char* name = nullptr);
+bool output_failed();
 
 // Opens name with mode flags (mode_input: "r", mode_output: "w",
 // mode_output|mode_append: "a"; mode_binary adds "b") and returns a new

@@ -53,7 +53,7 @@ int load_file(const char* name, bool print_results, bool skip_to_init) {
     Value s = open_stream(name, mode_input);
     if (s == abort_value) {
         report_error(load_symbol, err_cant_open, text_symbol(name));
-        return load_failed;
+        return load_not_found;
     }
     std::uint32_t handle = stream_handle(s);
     work_push(s);
@@ -82,10 +82,7 @@ int load_file(const char* name, bool print_results, bool skip_to_init) {
         }
     } catch (...) {
         // A reset has emptied the stacks: close by the handle.
-        if (std::FILE* f = file_handle_get(handle)) {
-            file_handle_release(handle);
-            std::fclose(f);
-        }
+        file_handle_close(handle);
         throw;
     }
     close_stream(*slot);

@@ -3,8 +3,8 @@
 #pragma once
 #include "core/value.h"
 
-// load_file results.
-constexpr int load_ok = 0, load_exit = -1, load_failed = 1;
+// load_file results (load_not_found: the file could not be opened).
+constexpr int load_ok = 0, load_exit = -1, load_failed = 1, load_not_found = 2;
 
 // Opens name as a text input stream, reads it unit by unit in file mode and
 // evaluates each unit, printing results on the standard output when

@@ -19,6 +19,12 @@ extern bool readable_output;
 
 // Writes v on the stream.  Never allocates.
 void print_value(Value stream, Value v);
+// As print_value, for a value shown in a message: a value whose printed form
+// is longer than message_value_limit characters keeps its first and last
+// lines, and a line "… N digits left out …" (characters, for other kinds)
+// replaces the middle.  Never allocates.
+constexpr long message_value_limit = 400;
+void print_message_value(Value stream, Value v);
 
 // The unnamed format builtin (kind 16, 2 arguments: the evaluated value and
 // the tuple of field expressions, which it evaluates itself as needed).

@@ -397,7 +397,12 @@ Value parse_primary(Value, bool* complete) {
         int n = ident_buffer[1] == 0 ? 1 : (ident_buffer[1] == '!' ? (ident_buffer[2] == '!' ? 3 : 2)
                                                                     : static_cast<unsigned char>(ident_buffer[1]));
         int next = step(false);
-        if (next != TOK_EOL && next != TOK_EOF) return abort_value;
+        if (next != TOK_EOL && next != TOK_EOF) {
+            // "a != b" scans as a history reference followed by "=".
+            if (n == 1 && next == TOK_EQ)
+                return parse_error(syntax_error_symbol, "not-equal is written /=, as in a /= b", void_value);
+            return parse_error(syntax_error_symbol, "a history reference must end its line", void_value);
+        }
         set_symbol_value(history_marker, make_fixnum(static_cast<std::uint16_t>(n)));
         *complete = true;
         return history_marker;
