@@ -27,7 +27,7 @@ Num operand(int n, unsigned salt) {
   return a;
 }
 
-const std::vector<long> kSizes = {4, 16, 64, 256, 1000, 2500};
+const std::vector<long> kSizes = {4, 16, 64, 256, 1000, 2500, 5000};
 
 void sizes(benchmark::internal::Benchmark* b) {
   for (long n : kSizes) b->Arg(n);

@@ -8,6 +8,7 @@
 #include "arith/integer.h"
 #include "arith/scratch.h"
 #include "core/errors.h"
+#include "core/names.h"
 #include "core/symbols.h"
 #include "interp/control.h"
 #include "interp/eval.h"
@@ -289,7 +290,7 @@ int nat_factorial(unsigned n, Digit* dst) {
 // --- builtins ----------------------------------------------------------------------------------
 
 
-Value mod_power_symbol, gcd_symbol, gcdx_symbol, mod_inverse_symbol, jacobi_symbol, factorial_symbol;
+Value gcd_symbol, gcdx_symbol, mod_inverse_symbol, jacobi_symbol, factorial_symbol;
 
 namespace {
 

@@ -50,7 +50,6 @@ int nat_factorial(unsigned n, Digit* dst);
 
 // --- builtins and registration ---------------------------------------------------------
 
-extern Value mod_power_symbol;   // `** mod`, unlisted: the parser builds its calls
 extern Value gcd_symbol, gcdx_symbol, mod_inverse_symbol, jacobi_symbol, factorial_symbol;
 
 // All may collect.
