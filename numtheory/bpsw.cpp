@@ -6,6 +6,7 @@
 
 #include "arith/integer.h"
 #include "core/errors.h"
+#include "core/names.h"
 #include "core/symbols.h"
 #include "numtheory/residues.h"
 
