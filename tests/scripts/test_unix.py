@@ -144,6 +144,46 @@ def test_long_values(binary):
           f"a long string in a message: {err!r}")
 
 
+def tour_blocks():
+    """The example blocks of the README's tour and of the man page's
+    LANGUAGE section, as lists of lines."""
+    blocks = []
+    readme = open(os.path.join(SOURCE, "README.md"), encoding="utf-8").read()
+    tour = re.search(r"^## A tour of the language\n(.*?)(?=^## )", readme, re.S | re.M)
+    if tour:
+        for block in re.findall(r"((?:^    .*\n|^\n)+)", tour.group(1), re.M):
+            lines = [l[4:] for l in block.split("\n") if l.startswith("    ")]
+            if lines:
+                blocks.append(lines)
+    man = open(MAN_PAGE, encoding="utf-8").read()
+    language = re.search(r"^\.SH LANGUAGE\n(.*?)(?=^\.SH )", man, re.S | re.M)
+    if language:
+        for block in re.findall(r"^\.nf\n(.*?)^\.fi\n", language.group(1), re.S | re.M):
+            blocks.append([l.replace("\\-", "-") for l in block.split("\n") if l])
+    return blocks
+
+
+def test_tour(binary):
+    """Every example of the tour runs without an error, and a shown result
+    ("==> input" followed by "-: result") is what qaldor prints."""
+    blocks = tour_blocks()
+    check(len(blocks) >= 10, f"tour examples not found ({len(blocks)} blocks)")
+    with tempfile.TemporaryDirectory(prefix="qaldor-tour-") as tmp:
+        with open(os.path.join(tmp, "primes.qld"), "w") as f:
+            f.write("p := 2**61 - 1\n")
+        for lines in blocks:
+            if any(l.startswith("==> ") for l in lines):
+                program = "".join(l[4:] + "\n" for l in lines if l.startswith("==> "))
+                want = [l for l in lines if l.startswith("-: ")]
+            else:
+                program = "".join(l + "\n" for l in lines)
+                want = None
+            out, err, code = run(binary, ["-q"], program, cwd=tmp)
+            got = [l for l in out.split("\n") if l.startswith("-: ")]
+            check(err == "" and code == 0 and (want is None or got == want),
+                  f"tour example {program!r}: stdout {out!r}, stderr {err!r}")
+
+
 def test_install(binary):
     build = os.path.dirname(os.path.abspath(binary))
     if not os.path.exists(os.path.join(build, "cmake_install.cmake")):
@@ -197,6 +237,7 @@ def main():
     test_write_failures(binary)
     test_closed_pipe(binary)
     test_long_values(binary)
+    test_tour(binary)
     test_install(binary)
     test_man_page()
     test_debian_package(binary)
