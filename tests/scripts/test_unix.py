@@ -96,10 +96,12 @@ def test_write_failures(binary):
         out, err, code = run(binary, ["-q"], many, stdout=full)
     check(code == 1 and err == "write error on standard output: No space left on device\n",
           f"/dev/full: exit {code}, stderr {err!r} (one report expected)")
-    # Standard output closed: the system's reason is EBADF.
+    # Standard output closed: the system's reason is EBADF.  (A start-up that
+    # fills a closed descriptor so that no user file can take its place must
+    # keep writes to it failing: /dev/null opened read-only does both.)
     out, err, code = run(binary, ["-q"], "2**100.\n", stdout=subprocess.DEVNULL, preexec_fn=lambda: os.close(1))
     check(code == 1 and "write error on standard output: Bad file descriptor" in err,
-          f"closed stdout: exit {code}, stderr {err!r}")
+          f"closed stdout: exit {code}, stderr {err!r}; writes to a closed standard output must fail")
     # A file stream on a full device: close reports false, the run fails.
     prog = ('var f: file; end.\nopen_write(f, "/dev/full").\nwriteln(f, 2**100).\nclose(f).\n'
             '"after".\n')
