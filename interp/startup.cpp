@@ -29,6 +29,7 @@
 #include "interp/eval.h"
 #include "interp/load.h"
 #include "interp/system.h"
+#include "numtheory/bpsw.h"
 #include "numtheory/modular.h"
 #include "output/format.h"
 #include "output/print.h"
@@ -242,6 +243,7 @@ void register_subsystems() {
     float_register();
     bits_register();
     numtheory_register();
+    bpsw_register();
     elementary_register();
     eval_register();
     file_types_register();

@@ -24,6 +24,7 @@
 #include "core/streams.h"
 #include "core/symbols.h"
 #include "core/value.h"
+#include "numtheory/bpsw.h"
 #include "numtheory/modular.h"
 #include "output/text.h"
 #include "tests/support/runtime.h"
@@ -77,6 +78,7 @@ void fresh_runtime() {
     float_register();
     bits_register();
     numtheory_register();
+    bpsw_register();
     elementary_register();
     capture_errors();
 }

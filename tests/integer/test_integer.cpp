@@ -24,6 +24,7 @@
 #include "core/streams.h"
 #include "core/symbols.h"
 #include "core/value.h"
+#include "numtheory/bpsw.h"
 #include "numtheory/modular.h"
 #include "output/text.h"
 #include "tests/support/runtime.h"
@@ -47,6 +48,7 @@ void fresh_runtime(long memory_kb) {
     float_register();
     bits_register();
     numtheory_register();
+    bpsw_register();
     // The tests hold Values in locals; collection on every allocation is
     // switched on only where a test says so.
     gc_stress = false;
