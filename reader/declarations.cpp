@@ -14,8 +14,7 @@
 // --- name groups ------------------------------------------------------------------------------------------
 
 int parse_group(GroupMode mode, Value* ending, bool* had_default) {
-    Value* a0 = arg_top;
-    Value* w0 = work_top;
+    StackMark mark;
     *ending = 0;
     *had_default = false;
     int k = 0;
@@ -24,14 +23,12 @@ int parse_group(GroupMode mode, Value* ending, bool* had_default) {
         t = cur();
         if (t == TOK_EOF) {
             report_read_error(syntax_error_symbol, err_unexpected_eof, void_value);
-            arg_top = a0;
             return -2;
         }
-        if (t != TOK_IDENT) { arg_top = a0; return -1; }
+        if (t != TOK_IDENT) return -1;
         std::uint8_t kind = 0;
         Value sym = intern_symbol(ident_buffer, &kind);
         if (kind > 15) {
-            arg_top = a0;
             if (k == 0) { *ending = sym; return 0; }
             return -1;
         }
@@ -48,31 +45,30 @@ int parse_group(GroupMode mode, Value* ending, bool* had_default) {
     if (t == TOK_COLON) {
         step(true);
         proto = parse_type();
-        if (failed(proto)) { arg_top = a0; work_top = w0; return -1; }
+        if (failed(proto)) return -1;
     } else if (t == TOK_ASSIGN) {
-        if (k != 1) { arg_top = a0; return -1; }
+        if (k != 1) return -1;
         step(true);
         Value e = parse_expression(reader_stream, 0);
-        if (failed(e)) { arg_top = a0; return -1; }
+        if (failed(e)) return -1;
         if (mode == group_param) {
             arg_push(e);
             e = parse_eval(arg_top);
             arg_drop(1);
-            if (e == abort_value) { arg_top = a0; return -1; }
+            if (e == abort_value) return -1;
         }
         proto = e;
         *had_default = true;
     }
     for (int i = 0; i < k; ++i) work_push(proto);
     t = cur();
-    if (t == TOK_SEMICOLON) {
-        step(true);
+    bool complete = t == TOK_SEMICOLON || (t == TOK_IDENT && is_word_kind(current_ident_symbol())) ||
+                    (mode == group_param && t == TOK_RPAREN);
+    if (complete) {
+        if (t == TOK_SEMICOLON) step(true);
+        mark.keep();
         return k;
     }
-    if (t == TOK_IDENT && is_word_kind(current_ident_symbol())) return k;
-    if (mode == group_param && t == TOK_RPAREN) return k;
-    arg_top = a0;
-    work_top = w0;
     return t == TOK_EOF ? (report_read_error(syntax_error_symbol, err_unexpected_eof, void_value), -2) : -1;
 }
 
@@ -117,17 +113,14 @@ static int parse_size() {
 // Record groups up to `end`: the descriptor tuple (names then prototypes),
 // pushed on arg_stack.  The current token follows `record`.
 static Value parse_record_fields() {
-    Value* a0 = arg_top;
-    Value* w0 = work_top;
+    StackMark mark;
     int names = 0;
     Value ending = 0;
     for (;;) {
         bool dflt;
         int k = parse_group(group_field, &ending, &dflt);
-        if (k == -2) { arg_top = a0; work_top = w0; return fail_marker(); }
+        if (k == -2) return fail_marker();
         if (k < 0) {
-            arg_top = a0;
-            work_top = w0;
             Value word = current_ident_symbol();
             return parse_error(record_type_symbol, expected_text(syntax_end), word ? word : void_value);
         }
@@ -135,8 +128,6 @@ static Value parse_record_fields() {
         names += k;
     }
     if (ending != syntax_end) {
-        arg_top = a0;
-        work_top = w0;
         return parse_error(record_type_symbol, expected_text(syntax_end), ending);
     }
     step(false);
@@ -145,8 +136,8 @@ static Value parse_record_fields() {
     for (int i = 0; i < names; ++i) arg_push(src[i]);
     work_top -= names;
     Value t = tuple_from_args(2 * names);
-    (void)t;
-    return *arg_top;
+    mark.keep();
+    return t;
 }
 
 static Value make_pointer_prototype() {
@@ -159,7 +150,7 @@ static Value make_pointer_prototype() {
 }
 
 Value parse_type() {
-    Value* a0 = arg_top;
+    ArgMark mark;
     if (cur() != TOK_IDENT) return fail_marker();
     std::uint8_t kind = 0;
     Value sym = intern_symbol(ident_buffer, &kind);
@@ -181,29 +172,27 @@ Value parse_type() {
         bool bytes = sym == byte_string_type_symbol;
         step(true);
         int s = parse_size();
-        if (s < 0) { arg_top = a0; return fail_marker(); }
+        if (s < 0) return fail_marker();
         if (s == 0) return make_string(bytes ? tag_byte_string : tag_string, "", 0);
         Value node = make_call_node(bytes ? byte_alloc_symbol : string_alloc_symbol, 1);
-        arg_top = a0;
         return node;
     }
     if (sym == array_type_symbol) {
         step(true);
         int s = parse_size();
-        if (s < 0) { arg_top = a0; return fail_marker(); }
+        if (s < 0) return fail_marker();
         if (s == 0) arg_push(zero_value);
         int n = 1;
         Value of_word = lookup_name("of");
         if (at_word(of_word)) {
             step(true);
             Value element = parse_type();
-            if (failed(element)) { arg_top = a0; return element; }
+            if (failed(element)) return element;
             arg_push(element);
             n = 2;
         }
         Value create = lookup_name("create_array");
         Value node = create ? build_call(create, n) : fail_marker();
-        arg_top = a0;
         return node;
     }
     if (sym == record_type_symbol) {
@@ -211,7 +200,6 @@ Value parse_type() {
         Value d = parse_record_fields();
         if (failed(d)) return d;
         Value node = make_call_node(record_ctor_symbol, 1);
-        arg_top = a0;
         return node;
     }
     if (sym == pointer_type_symbol) {
@@ -250,8 +238,7 @@ static bool is_section_end(Value w) {
 }
 
 Value parse_var_section() {
-    Value* a0 = arg_top;
-    Value* w0 = work_top;
+    StackMark mark;
     if (parser_test(IN_DEFINITION)) {
         step(false);
         return parse_error(keyword_var, err_syntax, void_value);
@@ -262,26 +249,20 @@ Value parse_var_section() {
     for (;;) {
         bool dflt;
         int k = parse_group(group_var, &ending, &dflt);
-        if (k == -2) { arg_top = a0; work_top = w0; return fail_marker(); }
+        if (k == -2) return fail_marker();
         if (k < 0) {
-            arg_top = a0;
-            work_top = w0;
             return parse_error(keyword_var, err_bad_variable_list, void_value);
         }
         if (k == 0) break;
         total += k;
     }
     if (!is_section_end(ending)) {
-        arg_top = a0;
-        work_top = w0;
         return parse_error(keyword_var, expected_text(syntax_end), ending);
     }
     if (ending == syntax_end) step(false);
     tuple_from_args(total);
     tuple_from_work(total);
     Value node = make_call_node(var_symbol, 2);
-    arg_top = a0;
-    work_top = w0;
     return node;
 }
 
@@ -294,8 +275,7 @@ static void undefine_names(Value* w0) {
 }
 
 Value parse_const_section() {
-    Value* a0 = arg_top;
-    Value* w0 = work_top;
+    StackMark mark;
     if (parser_test(IN_DEFINITION)) {
         step(false);
         return parse_error(keyword_const, err_syntax, void_value);
@@ -306,9 +286,7 @@ Value parse_const_section() {
     for (;;) {
         int t = cur();
         if (t != TOK_IDENT) {
-            undefine_names(w0);
-            work_top = w0;
-            arg_top = a0;
+            undefine_names(mark.work());
             if (t == TOK_EOF) return parse_error(syntax_error_symbol, err_unexpected_eof, void_value);
             return parse_error(keyword_const, err_symbol_expected, void_value);
         }
@@ -319,9 +297,7 @@ Value parse_const_section() {
             break;
         }
         if (step(true) != TOK_EQ) {
-            undefine_names(w0);
-            work_top = w0;
-            arg_top = a0;
+            undefine_names(mark.work());
             return parse_error(keyword_const, expected_text(equal_symbol), void_value);
         }
         step(true);
@@ -332,9 +308,7 @@ Value parse_const_section() {
             arg_drop(1);
         }
         if (failed(e)) {
-            undefine_names(w0);
-            work_top = w0;
-            arg_top = a0;
+            undefine_names(mark.work());
             return fail_marker();
         }
         set_symbol_kind(sym, sym_constant);
@@ -344,21 +318,16 @@ Value parse_const_section() {
         if (cur() == TOK_SEMICOLON) step(true);
     }
     if (defined == 0 || !is_section_end(ending)) {
-        undefine_names(w0);
-        work_top = w0;
-        arg_top = a0;
+        undefine_names(mark.work());
         if (defined == 0) return parse_error(keyword_const, err_symbol_expected, ending);
         return parse_error(keyword_const, expected_text(syntax_end), ending);
     }
     if (ending == syntax_end) step(false);
-    work_top = w0;
-    arg_top = a0;
     return keyword_const;
 }
 
 Value parse_type_section() {
-    Value* a0 = arg_top;
-    Value* w0 = work_top;
+    StackMark mark;
     if (parser_test(IN_DEFINITION)) {
         step(false);
         return parse_error(keyword_type, err_syntax, void_value);
@@ -395,10 +364,10 @@ Value parse_type_section() {
         work_push(sym);
         if (cur() == TOK_SEMICOLON) step(true);
     }
-    if (result == keyword_type && (work_top == w0 || !is_section_end(ending)))
+    if (result == keyword_type && (work_top == mark.work() || !is_section_end(ending)))
         result = parse_error(keyword_type, expected_text(syntax_end), ending ? ending : void_value);
     // Pointer prototypes that still name their target type get its descriptor.
-    for (Value* p = w0 + 1; result == keyword_type && p <= work_top; ++p) {
+    for (Value* p = mark.work() + 1; result == keyword_type && p <= work_top; ++p) {
         Value proto = symbol_value(*p);
         if (tag_of(proto) != tag_pointer) continue;
         Value target = value_address(proto)[1];
@@ -416,11 +385,9 @@ Value parse_type_section() {
     }
     parser_clear(IN_TYPE_DECL);
     if (result != keyword_type) {
-        undefine_names(w0);
+        undefine_names(mark.work());
     } else if (ending == syntax_end) {
         step(false);
     }
-    work_top = w0;
-    arg_top = a0;
     return result;
 }

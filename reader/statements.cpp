@@ -57,7 +57,7 @@ Value tuple_from_args(int n) {
 
 // --- statement lists -------------------------------------------------------------------------------
 int parse_statements(Value* word) {
-    Value* a0 = arg_top;
+    ArgMark mark;   // the statements stay pushed only when the list is complete
     int n = 0;
     *word = 0;
     for (;;) {
@@ -71,23 +71,21 @@ int parse_statements(Value* word) {
             if (is_word_kind(sym)) {
                 step(false);
                 *word = sym;
+                mark.keep();
                 return n;
             }
         }
         if (t == TOK_EOF) {
             report_read_error(syntax_error_symbol, err_unexpected_eof, void_value);
-            arg_top = a0;
             return -1;
         }
         if (t == TOK_STOP) {
             // The full stop closes the whole input: the list can never end.
             report_read_error(syntax_error_symbol, "tok", make_fixnum(TOK_STOP));
-            arg_top = a0;
             return -1;
         }
         Value st = parse_expression(reader_stream, 0);
         if (failed(st)) {
-            arg_top = a0;
             return -1;
         }
         arg_push(st);
@@ -99,33 +97,29 @@ int parse_statements(Value* word) {
 // --- while, for, if -----------------------------------------------------------------------------------
 
 // The statements of a loop up to its `end`, then the loop node over the
-// head entries already pushed above a0 and the statements.
-static Value finish_loop(Value keyword, Value* a0, int head, unsigned tag) {
+// head entries already pushed and the statements.  The caller's mark pops
+// them.
+static Value finish_loop(Value keyword, int head, unsigned tag) {
     Value w;
     int n = parse_statements(&w);
-    if (n < 0) { arg_top = a0; return fail_marker(); }
-    if (w != syntax_end) {
-        arg_top = a0;
-        return parse_error(keyword, expected_text(syntax_end), void_value);
-    }
+    if (n < 0) return fail_marker();
+    if (w != syntax_end) return parse_error(keyword, expected_text(syntax_end), void_value);
     reverse_top(n + head);
-    Value node = make_object_from_stack(tag, n + head);
-    arg_top = a0;
-    return node;
+    return make_object_from_stack(tag, n + head);
 }
 
 Value parse_while() {
-    Value* a0 = arg_top;
+    ArgMark mark;
     step(false);
     Value c = parse_expression(reader_stream, 0);
     if (failed(c)) return c;
     arg_push(c);
-    if (!expect_word(keyword_while, syntax_do)) { arg_top = a0; return fail_marker(); }
-    return finish_loop(keyword_while, a0, 1, tag_while);
+    if (!expect_word(keyword_while, syntax_do)) return fail_marker();
+    return finish_loop(keyword_while, 1, tag_while);
 }
 
 Value parse_for() {
-    Value* a0 = arg_top;
+    ArgMark mark;
     int t = step(true);
     Value var = 0;
     if (t == TOK_IDENT) {
@@ -149,16 +143,15 @@ Value parse_for() {
     }
     arg_push(var);
     if (step(true) != TOK_ASSIGN) {
-        arg_top = a0;
         return parse_error(keyword_for, err_syntax, void_value);
     }
     step(true);
     Value start = parse_expression(reader_stream, 0);
-    if (failed(start)) { arg_top = a0; return start; }
+    if (failed(start)) return start;
     arg_push(start);
-    if (!expect_word(keyword_for, syntax_to)) { arg_top = a0; return fail_marker(); }
+    if (!expect_word(keyword_for, syntax_to)) return fail_marker();
     Value limit = parse_expression(reader_stream, 0);
-    if (failed(limit)) { arg_top = a0; return limit; }
+    if (failed(limit)) return limit;
     arg_push(limit);
     if (at_word(syntax_do)) {
         step(true);
@@ -166,29 +159,27 @@ Value parse_for() {
     } else if (at_word(syntax_by)) {
         step(true);
         Value by = parse_expression(reader_stream, 0);
-        if (failed(by)) { arg_top = a0; return by; }
+        if (failed(by)) return by;
         arg_push(by);
-        if (!expect_word(keyword_for, syntax_do)) { arg_top = a0; return fail_marker(); }
+        if (!expect_word(keyword_for, syntax_do)) return fail_marker();
     } else {
-        arg_top = a0;
         return parse_error(keyword_for, expected_text(syntax_do), void_value);
     }
-    return finish_loop(keyword_for, a0, 4, tag_for);
+    return finish_loop(keyword_for, 4, tag_for);
 }
 
 Value parse_if() {
-    Value* a0 = arg_top;
+    ArgMark mark;
     step(false);
     int k = 0;
     for (;;) {
         Value c = parse_expression(reader_stream, 0);
-        if (failed(c)) { arg_top = a0; return c; }
+        if (failed(c)) return c;
         arg_push(c);
-        if (!expect_word(keyword_if, syntax_then)) { arg_top = a0; return fail_marker(); }
+        if (!expect_word(keyword_if, syntax_then)) return fail_marker();
         Value w;
         int n = parse_statements(&w);
         if (n < 0) {
-            arg_top = a0;
             return parse_error(keyword_if, expected_text(syntax_end), void_value);
         }
         Value seq = make_object_from_stack(tag_seq, n);
@@ -200,7 +191,6 @@ Value parse_if() {
             Value w2;
             int m = parse_statements(&w2);
             if (m < 0 || w2 != syntax_end) {
-                arg_top = a0;
                 return parse_error(keyword_if, expected_text(syntax_end), void_value);
             }
             Value e = make_object_from_stack(tag_seq, m);
@@ -212,12 +202,10 @@ Value parse_if() {
             arg_push(void_value);
             break;
         }
-        arg_top = a0;
         return parse_error(keyword_if, err_syntax, w);
     }
     reverse_top(2 * k + 1);
     Value node = make_object_from_stack(tag_if, 2 * k + 1);
-    arg_top = a0;
     return node;
 }
 
@@ -229,7 +217,7 @@ static Value builtin_of_keyword(Value keyword, Value fallback) {
 }
 
 static Value parse_write(Value keyword) {
-    Value* a0 = arg_top;
+    ArgMark mark;
     Value fn = builtin_of_keyword(keyword, keyword == writeln_keyword ? writeln_symbol : write_symbol);
     step(false);
     if (cur() != TOK_LPAREN) return parse_error(keyword, err_lparen_expected, void_value);
@@ -238,13 +226,13 @@ static Value parse_write(Value keyword) {
     if (cur() != TOK_RPAREN) {
         for (;;) {
             Value e = parse_expression(reader_stream, 0);
-            if (failed(e)) { arg_top = a0; return e; }
+            if (failed(e)) return e;
             arg_push(e);
             int fields = 0;
             while (cur() == TOK_COLON) {
                 step(true);
                 Value f = parse_expression(reader_stream, 0);
-                if (failed(f)) { arg_top = a0; return f; }
+                if (failed(f)) return f;
                 arg_push(f);
                 ++fields;
             }
@@ -261,24 +249,21 @@ static Value parse_write(Value keyword) {
                 continue;
             }
             if (t == TOK_RPAREN) break;
-            arg_top = a0;
             if (t == TOK_EOF) return parse_error(syntax_error_symbol, err_unexpected_eof, void_value);
             return parse_error(syntax_error_symbol, err_rparen_expected, void_value);
         }
     }
     step(false);
     if (check_arity(fn, n) == 0) {
-        arg_top = a0;
         return parse_error(fn, err_arg_count, void_value);
     }
     Value node = make_n_node(symbol_kind_of(fn) == sym_special ? tag_special_calln : tag_builtin_calln, fn, n);
-    arg_top = a0;
     return node;
 }
 
 Value parse_keyword(Value sym, bool* complete) {
     *complete = true;
-    Value* a0 = arg_top;
+    ArgMark mark;
     if (sym == keyword_while) return parse_while();
     if (sym == keyword_for) return parse_for();
     if (sym == keyword_if) return parse_if();
@@ -293,7 +278,6 @@ Value parse_keyword(Value sym, bool* complete) {
         if (failed(e)) return e;
         arg_push(e);
         Value node = make_call_node(builtin_of_keyword(keyword_not, not_symbol), 1);
-        arg_top = a0;
         return node;
     }
     if (sym == keyword_return) {
@@ -310,7 +294,6 @@ Value parse_keyword(Value sym, bool* complete) {
         }
         arg_push(e);
         Value node = make_call_node(builtin_of_keyword(keyword_return, return_symbol), 1);
-        arg_top = a0;
         return node;
     }
     if (sym == keyword_exit) {
