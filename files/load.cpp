@@ -1,6 +1,10 @@
 // Opening text streams, default extensions and loading source files.
 #include "files/load.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -15,15 +19,42 @@
 #include "reader/parser.h"
 #include "reader/scanner.h"
 
+namespace {
+
+// Opens the file for a stream.  Reading takes a regular file, a FIFO or a
+// character device (users pipe data through them); writing takes a regular
+// file, a character device (/dev/null, a terminal) or a FIFO that a reader
+// holds open.  A directory and everything else is refused.  Nothing here
+// blocks: a FIFO is opened without waiting for its other end, and one that
+// is read stays non-blocking, so that its reads wait in wait_readable, where
+// a signal ends the wait (stream_getc).
+std::FILE* open_file_for(const char* name, unsigned flags) {
+    bool reading = flags & mode_input;
+    int oflags = O_CLOEXEC | O_NONBLOCK;
+    if (reading) oflags |= O_RDONLY;
+    else oflags |= O_WRONLY | O_CREAT | ((flags & mode_append) ? O_APPEND : O_TRUNC);
+    int fd = open(name, oflags, 0666);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    bool admitted = fstat(fd, &st) == 0 &&
+                    (S_ISREG(st.st_mode) || S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
+    if (!admitted) {
+        close(fd);
+        return nullptr;
+    }
+    if (!reading || S_ISREG(st.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const char* mode = reading ? ((flags & mode_binary) ? "rb" : "r")
+                               : (flags & mode_append) ? ((flags & mode_binary) ? "ab" : "a")
+                                                       : ((flags & mode_binary) ? "wb" : "w");
+    std::FILE* f = fdopen(fd, mode);
+    if (!f) close(fd);
+    return f;
+}
+
+}  // namespace
+
 Value open_stream(const char* name, unsigned flags) {
-    char mode[4];
-    int m = 0;
-    if (flags & mode_input) mode[m++] = 'r';
-    else if (flags & mode_append) mode[m++] = 'a';
-    else mode[m++] = 'w';
-    if (flags & mode_binary) mode[m++] = 'b';
-    mode[m] = 0;
-    std::FILE* f = std::fopen(name, mode);
+    std::FILE* f = open_file_for(name, flags);
     if (!f) return abort_value;
     std::uint32_t h = file_handle_new(f);
     if (h == 0) return abort_value;

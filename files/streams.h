@@ -28,3 +28,11 @@ std::uint32_t file_handle_new(std::FILE* f);
 void file_handle_release(std::uint32_t h);
 std::FILE* file_handle_get(std::uint32_t h);
 void close_all_files();
+
+// Reading a stream's file.  A FIFO or a character device is read without
+// blocking (open_stream): when it has nothing yet, these wait in
+// wait_readable, so that a signal ends the wait; the signal then acts from
+// here (a reset, or the end of the run).  A FIFO whose writer has not come
+// yet is waited for; it ends when every writer has closed it.
+int stream_getc(std::FILE* f);                             // a byte, or EOF at the end
+std::size_t stream_read(void* p, std::size_t n, std::FILE* f);   // like fread

@@ -13,6 +13,7 @@
 
 #include "console/console.h"
 #include "core/errors.h"
+#include "core/process.h"
 #include "core/heap.h"
 #include "core/symbols.h"
 #include "data/arrays.h"
@@ -195,8 +196,10 @@ Value handle_system(int) {
     system_command[n] = 0;
     flush_console();
     release_reserve();
-    int status = std::system(system_command);
+    int status = run_shell_command(system_command);
     if (!reacquire_reserve()) fatal_error(error_messages[err_memory_exhausted]);
+    // An interrupt that came while the command ran acts now.
+    poll_interrupts();
     int code;
     if (status == -1) code = -1;
     else if (WIFEXITED(status)) code = WEXITSTATUS(status);
@@ -300,6 +303,7 @@ void main_loop() {
             result = eval(work_top);
             work_pop();
         } catch (const ResetSignal& signal) {
+            if (signal.code == end_code) break;
             after_recovery = true;
             if (signal.code != halt_code) continue;
             result = halt_result;
@@ -326,7 +330,7 @@ int run(int argc, char** argv) {
     read_config(s);
     parse_command_line(s, argc, argv);
     locate_help_file(s);
-    install_interrupt_handlers();
+    install_signal_handlers();
     try {
         heap_init(s.memory_kb);
         output_init(s.columns);
@@ -334,10 +338,11 @@ int run(int argc, char** argv) {
         package_mark = static_fill;
         if (s.verbose) print_banner();
         if (load_program(argc, argv, s)) main_loop();
-    } catch (const ResetSignal&) {
+    } catch (const ResetSignal& signal) {
         // Resets before the loop end the program inside raise_reset; this is
-        // the backstop for anything thrown before in_loop is set.
-        if (!in_loop) {
+        // the backstop for anything thrown before in_loop is set.  An end
+        // signal ends the run as the end of the input does.
+        if (!in_loop && signal.code != end_code) {
             close_all_files();
             return 254;
         }
@@ -346,7 +351,7 @@ int run(int argc, char** argv) {
     protocol_close();
     close_all_files();
     heap_shutdown();
-    return 0;
+    return exit_status_after_signals(0);
 }
 
 }  // namespace
@@ -393,4 +398,7 @@ void main_register() {
     system_symbol = register_builtin("system", sym_builtin, handle_system, 13);
 }
 
-int qaldor_main(int argc, char** argv) { return run_on_large_stack(run, argc, argv); }
+int qaldor_main(int argc, char** argv) {
+    open_missing_standard_descriptors();
+    return run_on_large_stack(run, argc, argv);
+}
