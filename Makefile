@@ -3,18 +3,21 @@
 #   make check   build and run the whole test suite
 #   make asan    the suite under AddressSanitizer + UndefinedBehaviorSanitizer
 #   make stress  the suite with a collection before every allocation
+#   make general the suite with every evaluator fast path turned off
 #   make bench   build and run the kernel benchmarks
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
+# Extra configure flags, e.g. CMAKE_FLAGS=-DCMAKE_DISABLE_FIND_PACKAGE_Python3=ON
+CMAKE_FLAGS ?=
 
-.PHONY: all run check asan stress bench clean
+.PHONY: all run check asan stress general bench clean
 
 all:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 run:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target qaldor
 	./$(BUILD)/qaldor $(ARGS)
 
@@ -29,10 +32,17 @@ asan:
 stress: all
 	cd $(BUILD) && QALDOR_GC_STRESS=1 ctest -j $(JOBS) --output-on-failure
 
+# The same programs through the general evaluator only: the fast paths must
+# give the same results, messages and overflow depths.
+general:
+	cmake -S . -B build-general -DCMAKE_BUILD_TYPE=Release -DQALDOR_GENERAL_CALLS=ON
+	cmake --build build-general -j $(JOBS)
+	cd build-general && ctest -j $(JOBS) --output-on-failure
+
 bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQALDOR_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	./build-bench/bench/bench_nat
 
 clean:
-	rm -rf build build-asan build-bench
+	rm -rf build build-asan build-bench build-general

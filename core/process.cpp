@@ -313,7 +313,9 @@ int run_shell_command(const char* command) {
 void open_missing_standard_descriptors() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-        int n = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        // Read-only also for 1 and 2: writes to them still fail as they did
+        // on the closed descriptor, and are reported so.
+        int n = open("/dev/null", O_RDONLY);
         if (n >= 0 && n != fd) {
             dup2(n, fd);
             close(n);

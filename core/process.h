@@ -74,8 +74,9 @@ int exit_status_after_signals(int normal);
 // pending for the caller to act on (so the caller must poll afterwards).
 int run_shell_command(const char* command);
 
-// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so
-// that no file the user opens can take their place.
+// Opens /dev/null (read-only) on each of the descriptors 0, 1 and 2 that is
+// closed, so that no file the user opens can take their place; writes to
+// them keep failing as on a closed descriptor.
 void open_missing_standard_descriptors();
 
 // --- the interpreter's thread (used by run_on_large_stack) ----------------------------------

@@ -237,7 +237,7 @@ Value dispatch() {
         case tag_special_calln:
             return call_handler(node_cells()[0], payload_of(node_cells()[1]));
         case tag_builtin_call1:
-            if (node_cells()[0] == builtin_return) {
+            if (node_cells()[0] == return_symbol) {
                 // `return` inline: it ends nearly every function call.
                 Value x = eval(node_cells() + 1);
                 if (x == abort_value) {
@@ -388,8 +388,8 @@ inline std::int32_t small_value(Value v) {   // a fixnum's value
     else if (sym == greater_symbol) *out = make_boolean(a > b);
     else if (sym == less_equal_symbol) *out = make_boolean(a <= b);
     else if (sym == greater_equal_symbol) *out = make_boolean(a >= b);
-    else if (sym == builtin_equal) *out = make_boolean(a == b);
-    else if (sym == builtin_not_equal) *out = make_boolean(a != b);
+    else if (sym == equal_symbol) *out = make_boolean(a == b);
+    else if (sym == not_equal_symbol) *out = make_boolean(a != b);
     else return false;
     return true;
 }
@@ -552,7 +552,7 @@ Value eval_here(Value* place);
                 break;
             }
             *eval_top = n == 1 ? cells[1] : node_cells()[1];
-        } else if (tag == tag_builtin_call1 && cells[0] == builtin_return) {
+        } else if (tag == tag_builtin_call1 && cells[0] == return_symbol) {
             // The value of a return, often the sum of two calls.
             Value* xp = const_cast<Cell*>(cells) + 1;
             Value xe = *xp;
@@ -595,9 +595,27 @@ Value eval_here(Value* place);
     return result;
 }
 
+// The general way of run_body: each statement through eval.
+Value run_body_general() {
+    int m = header_count(node_cells()[0]);
+    Value result = void_value;
+    for (int i = m; i >= 1; --i) {
+        result = eval(node_cells() + i);
+        if (result == abort_value) {
+            if (abort_reason() == keyword_return) {
+                result = symbol_value(abort_value);
+                set_symbol_value(abort_value, zero_value);
+            }
+            break;
+        }
+    }
+    return result;
+}
+
 // Evaluates the statements of the body at the top of eval_stack, cells m
 // down to 1, consuming a return.
 [[gnu::always_inline]] inline Value run_body() {
+    if constexpr (!eval_fast_paths) return run_body_general();
     Cell* body = node_cells();
     int m = header_count(body[0]);
     Value result = void_value;
@@ -628,9 +646,11 @@ template <bool inline_binary>
         // result as the builtin's, without the frame and the argument pushes.
         // Other operands (calls, nested operators) go to the pushing
         // evaluation.
+        // The pushes left out (the node, then the two operands) must have
+        // room, or the general way reports the overflow exactly there.
         Value x = leaf_integer(cells[1]);
         Value y = x ? leaf_integer(cells[2]) : 0;
-        if (y) {
+        if (y && work_top < eval_top - 1 && arg_top + 2 < save_top) {
             Value r;
             if (tag_of(x) == tag_fixnum && tag_of(y) == tag_fixnum) {
                 if (fixnum_leaf(cells[0], x, y, &r)) return r;
@@ -670,6 +690,7 @@ Value eval_node(Value* place) {
     Value v = *place;
     check_depth();
     poll_user_interrupt();
+    if constexpr (!eval_fast_paths) return eval_pushed(v);
     return eval_code(v);
 }
 

@@ -13,6 +13,16 @@
 #include "core/errors.h"
 #include "core/value.h"
 
+// Built with QALDOR_GENERAL_CALLS, every evaluation goes the general way:
+// no compiled bodies, no direct calls, no integer leaves, no machine-word
+// loop counter, no shortcut in assignment.  The test suite runs in that
+// build too, which proves the fast paths and the general walker agree.
+#if defined(QALDOR_GENERAL_CALLS)
+inline constexpr bool eval_fast_paths = false;
+#else
+inline constexpr bool eval_fast_paths = true;
+#endif
+
 // Unlisted self-valued symbol "eval": context of the evaluator's reports.
 extern Value eval_symbol;
 

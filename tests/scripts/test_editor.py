@@ -3,6 +3,7 @@
 send-keys and the screen is read with capture-pane.  Skips (exit 77) when
 tmux is not installed."""
 import os
+import secrets
 import shutil
 import subprocess
 import sys
@@ -11,7 +12,9 @@ import time
 
 BINARY = os.path.abspath(sys.argv[1])
 TMUX = shutil.which("tmux")
-SOCKET = f"qaldor-test-{os.getpid()}"
+# A private tmux server per run: other test runs on this machine use tmux at
+# the same time, and a shared server would mix their sessions.
+SOCKET = f"qaldor-ed-{os.getpid()}-{secrets.token_hex(4)}"
 failures = []
 
 
@@ -27,7 +30,7 @@ class Session:
         cmd = shell_cmd or f"cd {self.dir} && {BINARY} -q; echo '[exit '$?']'; sleep 30"
         for attempt in range(5):
             r = tmux("new-session", "-d", "-s", name, "-x", str(width), "-y", str(height),
-                     "env", "TERM=xterm-256color", "bash", "--norc", "--noprofile", "-c", cmd, check=False)
+                     "env", "TERM=xterm-256color", f"QALDOR_HISTORY={self.dir}/history", "bash", "--norc", "--noprofile", "-c", cmd, check=False)
             if r.returncode == 0:
                 return
             time.sleep(0.2)

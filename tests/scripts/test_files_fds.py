@@ -63,7 +63,8 @@ def closed_descriptors(binary, work):
         with open(data) as f:
             content = f.read()
         check(content == "1\n2\n", f"started with {redirect}: the data file holds {content!r}")
-        check(p.returncode == 0, f"started with {redirect}: exit status {p.returncode}")
+        # Errors were reported (into nothing): a filter then ends with 1.
+        check(p.returncode == 1, f"started with {redirect}: exit status {p.returncode}")
     # Nothing to read: the run ends at once, as at the end of the input.
     p = subprocess.run(["sh", "-c", 'exec "$0" -q <&-', binary], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                        timeout=30)

@@ -106,7 +106,8 @@ def blocking_waits(binary, work):
             check(s.read_until("-: 42\n", 5) is not None, f"{what}: no answer after the reset",
                   s.buffer.decode("latin-1"))
             out, code = s.close()
-            check(code == 0, f"{what}: exit status {code}", out)
+            # A filter that was reset ends with 1.
+            check(code == 1, f"{what}: exit status {code}", out)
             if t:
                 t.join(timeout=5)
             if writer[0] is not None:
