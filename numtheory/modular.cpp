@@ -12,6 +12,7 @@
 #include "core/symbols.h"
 #include "interp/control.h"
 #include "interp/eval.h"
+#include "numtheory/bpsw.h"
 #include "numtheory/factor.h"
 #include "numtheory/lucas.h"
 #include "numtheory/montgomery.h"
@@ -492,4 +493,6 @@ void numtheory_register() {
     mod_coshmult_symbol = register_builtin("mod_coshmult", sym_builtin, builtin_mod_coshmult, 24);
     factorial_symbol = register_builtin("factorial", sym_builtin, builtin_factorial, 11);
     build_prime_sieve();
+    // Probable primes and complete factorization.
+    bpsw_register();
 }
