@@ -155,6 +155,10 @@ void mul_n(Limb* r, const Limb* a, const Limb* b, int n);
 void sqr_n(Limb* r, const Limb* a, int n);
 // r[0:an+bn) = a * b, any an, bn >= 1 (a == b, an == bn squares).
 void lmul(Limb* r, const Limb* a, int an, const Limb* b, int bn);
+// r[0:n) = (a * b) mod B^n, a and b of n limbs (the low half; about 0.8 of
+// the full product's time above its cut-over, half below). Arena use:
+// about 2n limbs plus the product's temporaries.
+void mullo_n(Limb* r, const Limb* a, const Limb* b, int n);
 
 // ---- Division, root, gcd (nat_div.cpp) ----------------------------------------------
 

@@ -37,6 +37,17 @@ constexpr int kToomLimbs = QALDOR_TOOM_LIMBS;
 constexpr int kToomSqrLimbs = QALDOR_TOOM_SQR_LIMBS;
 // Toom-3 needs a non-empty top third: an >= 7 limbs.
 static_assert(kToomLimbs >= 8 && kToomSqrLimbs >= 8, "Toom-3 cut-over below 8 limbs");
+// Low-half products recurse from this length on (limbs); below it the rows
+// of falling length cost half a basecase product. Swept with BM_nat_powm
+// (the only caller is the modular power) over builds with 32, 64, 128 and
+// "never": 32 to 128 were within noise of each other (the machine was
+// shared; rounds differed by up to 30%) and 20% faster than "never" at
+// 40000 bits; 64 taken.
+#ifndef QALDOR_MULLO_LIMBS
+#define QALDOR_MULLO_LIMBS 64
+#endif
+constexpr int kMulloLimbs = QALDOR_MULLO_LIMBS;
+static_assert(kMulloLimbs >= 4, "low-product cut-over below 4 limbs");
 
 // ---- Scratch arenas -----------------------------------------------------------
 // Bump allocation with explicit mark/release; the largest user (a 32767-Digit
@@ -602,6 +613,32 @@ void lmul(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
     lcopy(r + i + bn, t + bn, rest);
     ladd_1(r + i + bn, r + i + bn, rest, c);
   }
+  arena_top = mark;
+}
+
+// r[0:n) = (a * b) mod B^n for a, b of n limbs (the low half of the
+// product), r disjoint from both. Below the cut-over, rows of falling
+// length (half the basecase product); above it, the full product of the
+// low l = n - n/4 limbs plus the two low products of the h = n/4 limbs
+// above them (a split a little above the middle, so that the full product
+// runs on Karatsuba or Toom and the two recursive ones stay short). Arena
+// use: 2l + h limbs here, plus the product's temporaries.
+void mullo_n(Limb* r, const Limb* a, const Limb* b, int n) {
+  if (n < kMulloLimbs) {
+    lmul_1(r, a, n, b[0]);
+    for (int j = 1; j < n; ++j) laddmul_1(r + j, a, n - j, b[j]);
+    return;
+  }
+  const int h = n / 4, l = n - h;
+  std::size_t mark = arena_top;
+  Limb* t = take(2 * std::size_t(l));
+  Limb* u = take(h);
+  mul_n(t, a, b, l);
+  lcopy(r, t, n);
+  mullo_n(u, a + l, b, h);
+  ladd_n(r + l, r + l, u, h);
+  mullo_n(u, a, b + l, h);
+  ladd_n(r + l, r + l, u, h);
   arena_top = mark;
 }
 

@@ -12,6 +12,7 @@
 #include "core/symbols.h"
 #include "interp/control.h"
 #include "interp/eval.h"
+#include "numtheory/bpsw.h"
 #include "numtheory/factor.h"
 #include "numtheory/lucas.h"
 #include "numtheory/montgomery.h"
@@ -51,11 +52,12 @@ int mod_pow(Digit* b, int nb, const Digit* e, int ne, const Digit* m, int nm, Di
     nb = nat_mod(b, nb, m, nm, nullptr);
     if (nb == 0) return 0;
     if (nm <= 4) return small_pow(b, nb, e, ne, m, nm, r);
-    if (!uses_kernel_path(m, nm)) return mont_pow(b, nb, e, ne, m, nm, r);
+    if (!uses_kernel_path(m, nm)) return mont_pow(b, nb, e, ne, m, nm, r, poll_user_interrupt);
     // Even modulus: left-to-right binary powering, reduced at every step.
     nat_copy(b, nb, r);
     int nr = nb;
     for (int k = bit_count(e, ne) - 2; k >= 0; --k) {
+        poll_user_interrupt();
         nr = kernel_mulmod(r, nr, r, nr, m, nm, work);
         if ((e[k >> 4] >> (k & 15)) & 1) nr = kernel_mulmod(r, nr, b, nb, m, nm, work);
     }
@@ -491,4 +493,6 @@ void numtheory_register() {
     mod_coshmult_symbol = register_builtin("mod_coshmult", sym_builtin, builtin_mod_coshmult, 24);
     factorial_symbol = register_builtin("factorial", sym_builtin, builtin_factorial, 11);
     build_prime_sieve();
+    // Probable primes and complete factorization.
+    bpsw_register();
 }

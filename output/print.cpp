@@ -92,7 +92,13 @@ void print_string(Value stream, Value v, int w) {
         fill_blanks(chunk, pad);
         put_text(stream, chunk);
     }
-    if (readable) put_wrapped(stream, "\"", width, mark);
+    if (readable) {
+        // The closing quote belongs to the text's last line: the wrapping
+        // above leaves at least the column before max_column free for it,
+        // so it never forces a line end (and an empty line) of its own.
+        emit_char(stream, '"');
+        set_stream_column(stream, stream_column(stream) + 1);
+    }
 }
 
 void print_character(Value stream, Value v, int w) {

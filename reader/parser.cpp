@@ -536,6 +536,12 @@ Value read_unit(Value stream, int mode) {
             if (!go_on) break;
             continue;
         }
+        // Only a separator or a line end is stepped over.  Any other token
+        // (a number, string or bracket that starts the next line) begins
+        // the next unit: stepping over it would lose it.
+        if (pending != TOK_SEMICOLON && pending != TOK_STOP && pending != TOK_HELP && pending != TOK_EOL &&
+            pending != TOK_EOF)
+            break;
         int t = step(false);
         go_on = !(t == TOK_EOL || t == TOK_EOF);
         if (!go_on) break;
