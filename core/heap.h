@@ -125,5 +125,3 @@ extern int staged_count;
 // whose symbols are not listed, module globals holding heap Values).
 void heap_add_root(Value* place);
 
-// Registers the builtins `gc` and `memavail`.
-void heap_register();

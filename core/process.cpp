@@ -125,7 +125,7 @@ void install_signal_handlers() {
     install(SIGPIPE, on_end);
 }
 
-void end_by_signal() { throw ResetSignal{end_code}; }
+void end_by_signal() { throw ResetSignal{end_code, nullptr}; }
 
 void take_break() {
     break_pending = 0;
