@@ -329,6 +329,8 @@ bool heap_contains(const void* p) {
     return false;
 }
 
+void (*collect_extra_roots)(void (*forward)(Value*));
+
 void heap_add_root(Value* place) {
     for (int i = 0; i < extra_root_count; ++i)
         if (extra_roots[i] == place) return;
@@ -356,6 +358,9 @@ bool collect(bool with_stacks) {
     load_current(first_new);
 
     clear_pseudo(2);
+    // First, while every root still holds its old Value (the hook compares
+    // them to drop code of redefined functions).
+    if (collect_extra_roots) collect_extra_roots(forward);
     for_each_listed_record([](Cell* rec) {
         if (header_kind(*rec) & 0x0E) forward(rec + 1);
     });

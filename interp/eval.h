@@ -35,6 +35,10 @@ Value fetch_variable(Value* place);
 // Evaluates the code node (tags 10..31) stored at place.  May collect.
 Value eval_node(Value* place);
 
+// Evaluates the code node at the top of eval_stack in place, as the tail
+// position of an if or a sequence does.  May collect.
+Value eval_dispatch_top();
+
 // Evaluates the Value stored at place.  May collect.  Data and locals are
 // answered inline: they are most of what the evaluator is asked for.
 inline Value eval(Value* place) {
