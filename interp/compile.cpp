@@ -36,6 +36,13 @@ struct Block {
     int need_b = 0, need_a = 0;
 };
 
+// A leaf operand, decoded: a frame slot, an immediate, or a global's record.
+struct Operand {
+    int slot = 0;
+    Value k = 0;
+    Cell* rec = nullptr;
+};
+
 struct Op {
     RunFn run = nullptr;
     int a = 0;                    // frame slot, symbol index, operator, count
@@ -50,12 +57,17 @@ struct Op {
     const Op* const* list = nullptr;
     const Block* block = nullptr;
     int need_b = 0, need_a = 0;   // a call's arguments
+    Operand operand[2];           // a leaf's operands
+    // A call's last callee (by serial number, never by pointer alone) and
+    // the room its activations need.
+    mutable std::uint64_t callee = 0;
+    mutable int call_b = 0, call_a = 0;
 };
 
 struct Code {
     Value fsym = 0;               // 0 for the statements of a loop
     std::uint8_t kind = 0;
-    std::vector<Value> roots;     // roots[0]: the function object
+    std::vector<Value> roots;     // roots[0]: the function object, roots[1] its body
     std::deque<Op> ops;
     std::deque<Block> blocks;
     std::vector<std::unique_ptr<const Op*[]>> lists;
@@ -65,6 +77,7 @@ struct Code {
     bool ok = false;
     bool cached = false;
     int running = 0;              // activations in progress
+    std::uint64_t serial = 0;     // unique among all codes ever made
     Code* prev = nullptr;
     Code* next = nullptr;
 };
@@ -75,7 +88,10 @@ Code* live_codes = nullptr;
 // The compiled body per function symbol, by the symbol's record index.
 Code* code_cache[static_space_cells];
 
+std::uint64_t code_serial = 0;
+
 void link(Code* c) {
+    c->serial = ++code_serial;
     c->next = live_codes;
     if (live_codes) live_codes->prev = c;
     live_codes = c;
@@ -182,6 +198,32 @@ int binary_op_of(Value sym) {
     }
 }
 
+// The handler's result for two integers, one of them a bignum: sums of
+// machine-sized integers and comparisons here, 0 for the rest (products).
+inline Value integer_binary(int op, Value x, Value y) {
+    switch (op) {
+    case bin_add:
+    case bin_sub: {
+        std::int64_t u, w;
+        if (integer_as_int64(x, &u) && integer_as_int64(y, &w))
+            return make_integer_int64(op == bin_add ? u + w : u - w);
+        return integer_add(op == bin_add ? plus_symbol : minus_symbol, x, y, op == bin_sub);
+    }
+    case bin_mul: return 0;
+    default: {
+        int c = compare_numbers(x, y);
+        switch (op) {
+        case bin_lt: return make_boolean(c < 0);
+        case bin_gt: return make_boolean(c > 0);
+        case bin_le: return make_boolean(c <= 0);
+        case bin_ge: return make_boolean(c >= 0);
+        case bin_eq: return make_boolean(c == 0);
+        default: return make_boolean(c != 0);
+        }
+    }
+    }
+}
+
 Value op_const(const Op* o) { return o->k; }
 Value op_datum(const Op* o) { return *o->ref; }
 Value op_local(const Op* o) { return frame_base[o->a]; }
@@ -251,9 +293,12 @@ template <bool tail> Value op_builtin2(const Op* o) {
     Value y = run(o->kid[1]);
     push_arg(y);
     x = arg_top[-1];
-    Value r;
-    if (o->b != bin_none && tag_of(x) == tag_fixnum && tag_of(y) == tag_fixnum) r = fixnum_binary(o->b, x, y);
-    else r = o->handler(2);
+    Value r = 0;
+    if (o->b != bin_none && is_integer_tag(tag_of(x)) && is_integer_tag(tag_of(y))) {
+        if (tag_of(x) == tag_fixnum && tag_of(y) == tag_fixnum) r = fixnum_binary(o->b, x, y);
+        else r = integer_binary(o->b, x, y);
+    }
+    if (!r) r = o->handler(2);
     arg_top -= 2;
     if constexpr (!tail) ++eval_top;
     return r;
@@ -261,21 +306,78 @@ template <bool tail> Value op_builtin2(const Op* o) {
 
 // The operands of a leaf, read without side effects: 0 when the read is not
 // that simple (the walker's order of reports then applies).
-enum Operand : int { operand_local, operand_const, operand_global };
-template <int kind> [[gnu::always_inline]] inline Value pure_operand(const Op* o) {
-    if constexpr (kind == operand_local) return frame_base[o->a];
-    else if constexpr (kind == operand_const) return o->k;
-    else return header_kind(o->rec[0]) == sym_variable ? o->rec[1] : 0;
+enum OperandKind : int { operand_local, operand_const, operand_global };
+template <int kind> [[gnu::always_inline]] inline Value pure_operand(const Operand& d) {
+    if constexpr (kind == operand_local) return frame_base[d.slot];
+    else if constexpr (kind == operand_const) return d.k;
+    else return header_kind(d.rec[0]) == sym_variable ? d.rec[1] : 0;
 }
 
 // A known operator over two pure operands: two fixnums are answered here
 // with no push at all (the entry test covered the walker's three); anything
 // else goes as op_builtin2 goes.
 template <bool tail, int ka, int kb> Value op_leaf(const Op* o) {
-    Value x = pure_operand<ka>(o->kid[0]);
-    Value y = pure_operand<kb>(o->kid[1]);
+    Value x = pure_operand<ka>(o->operand[0]);
+    Value y = pure_operand<kb>(o->operand[1]);
     if (tag_of(x) == tag_fixnum && tag_of(y) == tag_fixnum) return fixnum_binary(o->b, x, y);
+    if (is_integer_tag(tag_of(x)) && is_integer_tag(tag_of(y)))
+        if (Value r = integer_binary(o->b, x, y)) return r;
     return op_builtin2<tail>(o);
+}
+
+// inc(v) and dec(v) (b = 1) of a frame slot (a = 0) or a global (a = 1)
+// holding an integer: the handler's steps (the variable read, the sum, the
+// store) without its pushes; any other case goes to the handler.
+template <bool tail> Value op_step(const Op* o) {
+    Value* place;
+    if (o->a == 0) place = frame_base + o->operand[0].slot;
+    else place = header_kind(o->operand[0].rec[0]) == sym_variable ? &o->operand[0].rec[1] : nullptr;
+    if (place) {
+        Value x = *place;
+        if (tag_of(x) == tag_fixnum) {
+            std::int32_t m = fixnum_of(x);
+            Value r = make_integer32(o->b ? m - 1 : m + 1);
+            *place = r;
+            return r;
+        }
+        if (tag_of(x) == tag_bignum) {
+            std::int64_t u;
+            Value r = integer_as_int64(x, &u) ? make_integer_int64(o->b ? u - 1 : u + 1)
+                                              : integer_add(o->b ? dec_symbol : inc_symbol, x, make_fixnum(1), o->b);
+            if (r == abort_value) return r;
+            *place = r;   // a frame slot or a symbol's value cell: neither moves
+            return r;
+        }
+    }
+    return op_special<tail>(o);
+}
+
+// if c then x else y, c a comparison leaf: compare and branch.  list: the
+// condition (a leaf operation), the branch, the else branch.
+template <bool tail, int ka, int kb> Value op_if_leaf(const Op* o) {
+    if constexpr (!tail) push_eval(*o->ref);
+    const Op* c = o->list[0];
+    Value x = pure_operand<ka>(c->operand[0]);
+    Value y = pure_operand<kb>(c->operand[1]);
+    int t;
+    if (tag_of(x) == tag_fixnum && tag_of(y) == tag_fixnum) {
+        std::int32_t u = fixnum_of(x), w = fixnum_of(y);
+        switch (c->b) {
+        case bin_lt: t = u < w; break;
+        case bin_gt: t = u > w; break;
+        case bin_le: t = u <= w; break;
+        case bin_ge: t = u >= w; break;
+        case bin_eq: t = u == w; break;
+        default: t = u != w; break;
+        }
+    } else {
+        t = truth(run(c));
+    }
+    Value r;
+    if (t == truth_none) r = abort_with_error();
+    else r = run(o->list[t == truth_true ? 1 : 2]);
+    if constexpr (!tail) ++eval_top;
+    return r;
 }
 
 template <bool tail> Value op_builtinn(const Op* o) {
@@ -481,27 +583,28 @@ bool init_locals(Value* first, int q) {
 template <bool tail> Value op_call(const Op* o) {
     Cell* rec = o->rec;
     Code* c = code_cache[o->a];
-    if (!(c && c->ok && rec[1] == c->roots[0] && header_kind(rec[0]) == sym_function)) {
+    if (!(c && c->serial == o->callee && rec[1] == c->roots[0] && header_kind(rec[0]) == sym_function)) {
         c = header_kind(rec[0]) == sym_function ? code_for(o->k) : nullptr;
-        if (!c) return op_walk<tail>(o);
+        if (!c || c->p != o->count) return op_walk<tail>(o);
+        o->callee = c->serial;
+        o->call_b = (tail ? 0 : 1) + std::max(o->need_b, c->body.need_b);
+        o->call_a = 1 + c->p + c->q + std::max(o->need_a, 1 + c->body.need_a);
     }
+    if (!room(o->call_b, o->call_a)) return op_walk<tail>(o);
     int p = c->p, q = c->q;
-    if (p != o->count) return op_walk<tail>(o);
-    int nb = (tail ? 0 : 1) + std::max(o->need_b, c->body.need_b);
-    int na = 1 + p + q + std::max(o->need_a, 1 + c->body.need_a);
-    if (!room(nb, na)) return op_walk<tail>(o);
     check_depth();
     poll_user_interrupt();
     Running running(c);
-    const Cell* f = value_address(c->roots[0]);
-    if constexpr (tail) *eval_top = f[2];
-    else push_eval(f[2]);
+    if constexpr (tail) *eval_top = c->roots[1];
+    else push_eval(c->roots[1]);
     *--save_top = arg_position(arg_top + 1);
     Value* base = arg_top + 1;
     arg_top += p + q;
-    for (int i = 0; i < p; ++i) base[i] = zero_value;
+    if (p == 1) base[0] = zero_value;
+    else
+        for (int i = 0; i < p; ++i) base[i] = zero_value;
     if (q > 0) {
-        const Cell* locals = value_address(f[4]);
+        const Cell* locals = value_address(value_address(c->roots[0])[4]);
         for (int j = 0; j < q; ++j) base[p + j] = locals[1 + j];
     }
     bool failed = false;
@@ -554,6 +657,23 @@ template <bool tail> RunFn leaf_fn(int ka, int kb) {
     return table[ka][kb];
 }
 
+template <bool tail> RunFn if_leaf_fn(int ka, int kb) {
+    static const RunFn table[3][3] = {
+        {op_if_leaf<tail, 0, 0>, op_if_leaf<tail, 0, 1>, op_if_leaf<tail, 0, 2>},
+        {op_if_leaf<tail, 1, 0>, op_if_leaf<tail, 1, 1>, op_if_leaf<tail, 1, 2>},
+        {op_if_leaf<tail, 2, 0>, op_if_leaf<tail, 2, 1>, op_if_leaf<tail, 2, 2>},
+    };
+    return table[ka][kb];
+}
+
+Operand decode_operand(Value e) {
+    Operand d;
+    if (tag_of(e) == tag_local) d.slot = payload_of(e);
+    else if (tag_of(e) == tag_symbol) d.rec = symbol_record_of(e);
+    d.k = e;
+    return d;
+}
+
 template <bool tail> RunFn assign_fn(int target) {
     static const RunFn table[3] = {op_assign<tail, 0>, op_assign<tail, 1>, op_assign<tail, 2>};
     return table[target];
@@ -568,6 +688,14 @@ int operand_kind(Value e) {
 }
 
 constexpr int max_compile_depth = 4000;
+
+bool is_comparison_leaf(const Op* o) {
+    if (o->b < bin_lt) return false;
+    for (int ka = 0; ka < 3; ++ka)
+        for (int kb = 0; kb < 3; ++kb)
+            if (o->run == leaf_fn<false>(ka, kb)) return true;
+    return false;
+}
 
 struct Compiler {
     Code* code;
@@ -674,6 +802,17 @@ struct Compiler {
             Op* o = op(op_special_fn(tail), v);
             o->handler = h;
             o->count = t == tag_special_call1 ? 1 : t == tag_special_call2 ? 2 : payload_of(cells[1]);
+            if ((sym == inc_symbol || sym == dec_symbol) && t == tag_special_calln && o->count == 1) {
+                Value e = cells[2];
+                if (tag_of(e) == tag_local || tag_of(e) == tag_symbol) {
+                    o->run = tail ? op_step<true> : op_step<false>;
+                    o->a = tag_of(e) == tag_symbol;
+                    o->b = sym == dec_symbol;
+                    o->operand[0] = decode_operand(e);
+                    // The handler's three pushes.
+                    note(b, a + 3);
+                }
+            }
             return o;
         }
         case tag_builtin_call1: {
@@ -700,6 +839,9 @@ struct Compiler {
             Op* o;
             if (bop != bin_none && ka >= 0 && kb >= 0) {
                 o = op(tail ? leaf_fn<true>(ka, kb) : leaf_fn<false>(ka, kb), v);
+                o->operand[0] = decode_operand(cells[1]);
+                o->operand[1] = decode_operand(cells[2]);
+                o->count = ka * 3 + kb;
             } else {
                 o = op(op_builtin2_fn(tail), v);
             }
@@ -753,6 +895,9 @@ struct Compiler {
         case tag_seq: {
             int n = header_count(cells[0]);
             if (n == 0) return op(op_const, void_value);
+            // One statement, in the tail position of the sequence: the
+            // same pushes as that statement alone in the sequence's place.
+            if (n == 1) return tail ? expr(cells[1], b, a, true) : expr(cells[1], b - 1, a, false);
             Op* o = op(op_seq_fn(tail), v);
             const Op** l = list(n);
             for (int i = n; i >= 2; --i) l[n - i] = expr(value_address(v)[i], b, a, false);
@@ -774,6 +919,10 @@ struct Compiler {
             l[2 * pairs] = expr(value_address(v)[n], b, a, true);
             o->list = l;
             o->count = 2 * pairs + 1;
+            if (pairs == 1 && is_comparison_leaf(l[0])) {
+                int kinds = l[0]->count;
+                o->run = tail ? if_leaf_fn<true>(kinds / 3, kinds % 3) : if_leaf_fn<false>(kinds / 3, kinds % 3);
+            }
             return o;
         }
         case tag_while: {
@@ -831,6 +980,7 @@ Code* compile_function(Value fsym) {
     c->kind = header_kind(rec[0]);
     c->roots.push_back(fobj);
     const Cell* f = value_address(fobj);
+    c->roots.push_back(f[2]);   // the body
     c->p = header_count(f[0]);
     c->q = payload_of(f[1]);
     if (c->q > 0) {
@@ -900,13 +1050,17 @@ LoopStatements::LoopStatements(Value* stmts, int count, std::uint64_t iterations
         }
     }
     if (block_ && !room(block_->need_b, block_->need_a)) block_ = nullptr;
+    if (block_ && block_->count == 1) {
+        one_ = block_->stmts[0];
+        one_run_ = one_->run;
+    }
 }
 
 LoopStatements::~LoopStatements() {
     if (owned_) destroy(owned_);
 }
 
-Value LoopStatements::run() {
+Value LoopStatements::run_all() {
     Value r = void_value;
     if (block_) {
         for (int i = 0; i < block_->count; ++i) {

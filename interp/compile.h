@@ -38,9 +38,13 @@ public:
     LoopStatements(const LoopStatements&) = delete;
     LoopStatements& operator=(const LoopStatements&) = delete;
     // One pass over the statements; stops at the first abort_value.
-    Value run();
+    Value run() { return one_run_ ? one_run_(one_) : run_all(); }
 
 private:
+    Value run_all();
+    // A compiled body of one statement: its operation, called directly.
+    Value (*one_run_)(const struct Op*) = nullptr;
+    const struct Op* one_ = nullptr;
     Value* stmts_;
     int count_;
     const Block* block_ = nullptr;
