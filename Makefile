@@ -7,15 +7,17 @@
 #   make bench   build and run the kernel benchmarks
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
+# Extra configure flags, e.g. CMAKE_FLAGS=-DCMAKE_DISABLE_FIND_PACKAGE_Python3=ON
+CMAKE_FLAGS ?=
 
 .PHONY: all run check asan stress general bench clean
 
 all:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 run:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target qaldor
 	./$(BUILD)/qaldor $(ARGS)
 

@@ -8,6 +8,7 @@
 #include "arith/random.h"
 #include "arith/scratch.h"
 #include "core/errors.h"
+#include "core/names.h"
 #include "core/symbols.h"
 
 Value bit_not_symbol, bit_and_symbol, bit_or_symbol, bit_xor_symbol, bit_test_symbol,

@@ -9,6 +9,7 @@
 #include "arith/nat.h"
 #include "core/errors.h"
 #include "core/heap.h"
+#include "core/names.h"
 #include "core/symbols.h"
 
 // 208 bits of each fraction, truncated; the count word comes first.

@@ -8,6 +8,7 @@
 #include "arith/nat.h"
 #include "core/errors.h"
 #include "core/heap.h"
+#include "core/names.h"
 #include "core/symbols.h"
 
 int float_prec = 2;

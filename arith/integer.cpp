@@ -14,19 +14,15 @@
 #include "arith/scratch.h"
 #include "core/errors.h"
 #include "core/heap.h"
+#include "core/names.h"
 #include "core/symbols.h"
 #include "interp/control.h"
 #include "interp/eval.h"
 
-Value plus_symbol, minus_symbol, times_symbol, power_symbol;
-Value less_symbol, greater_symbol, less_equal_symbol, greater_equal_symbol;
-Value div_symbol, mod_symbol, div_word, mod_word;
+Value div_word, mod_word;
 Value sum_symbol, product_symbol, abs_symbol, max_symbol, min_symbol;
 Value odd_symbol, even_symbol, inc_symbol, dec_symbol, isqrt_symbol;
 Value integer_type;
-
-// Token codes of the word operators, kept in the high half of their extra cell.
-constexpr Cell token_div = 520, token_mod = 540;
 
 // ===== argument access ====================================================================
 
@@ -417,8 +413,8 @@ bool integer_leaf(Value sym, Value x, Value y, Value* out) {
     else if (sym == greater_symbol) *out = make_boolean(c > 0);
     else if (sym == less_equal_symbol) *out = make_boolean(c <= 0);
     else if (sym == greater_equal_symbol) *out = make_boolean(c >= 0);
-    else if (sym == builtin_equal) *out = make_boolean(c == 0);
-    else if (sym == builtin_not_equal) *out = make_boolean(c != 0);
+    else if (sym == equal_symbol) *out = make_boolean(c == 0);
+    else if (sym == not_equal_symbol) *out = make_boolean(c != 0);
     else return false;
     return true;
 }
@@ -636,12 +632,12 @@ void arith_register() {
     less_equal_symbol = make_internal_builtin("<=", sym_builtin, builtin_less_equal, zero_value);
     greater_equal_symbol = make_internal_builtin(">=", sym_builtin, builtin_greater_equal, zero_value);
 
-    div_symbol = make_internal_builtin("div", sym_builtin, builtin_div, token_div << 16);
-    mod_symbol = make_internal_builtin("mod", sym_builtin, builtin_mod, token_mod << 16);
+    div_symbol = make_internal_builtin("div", sym_builtin, builtin_div, TOK_DIV << 16);
+    mod_symbol = make_internal_builtin("mod", sym_builtin, builtin_mod, TOK_MOD << 16);
     div_word = define_symbol("div", sym_infix_word, div_symbol);
-    symbol_extra(div_word) = token_div << 16;
+    symbol_extra(div_word) = TOK_DIV << 16;
     mod_word = define_symbol("mod", sym_infix_word, mod_symbol);
-    symbol_extra(mod_word) = token_mod << 16;
+    symbol_extra(mod_word) = TOK_MOD << 16;
 
     sum_symbol = register_builtin("sum", sym_builtin, builtin_sum, spec_one_vector);
     product_symbol = register_builtin("product", sym_builtin, builtin_product, spec_one_vector);

@@ -124,12 +124,9 @@ Value integer_add(Value self, Value x, Value y, bool subtract);
 bool integer_leaf(Value sym, Value x, Value y, Value* out);
 
 // --- symbols ----------------------------------------------------------------------------
-// Operators (kind 16, unlisted): the scanner's operator_symbol for their tokens.
-extern Value plus_symbol, minus_symbol, times_symbol, power_symbol;
-extern Value less_symbol, greater_symbol, less_equal_symbol, greater_equal_symbol;
-// `div` and `mod`: the unlisted builtins (extra high half 520 / 540) and the
-// listed word operators (kind 48, value = the builtin, same extra).
-extern Value div_symbol, mod_symbol, div_word, mod_word;
+// The operators are in core/names.h.  `div` and `mod` as listed word
+// operators (kind 48, value = the builtin, same extra as the builtin).
+extern Value div_word, mod_word;
 // Listed builtins.
 extern Value sum_symbol, product_symbol, abs_symbol, max_symbol, min_symbol;
 extern Value odd_symbol, even_symbol, inc_symbol, dec_symbol, isqrt_symbol;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "arith/nat.h"
+#include "numtheory/montgomery.h"
 
 #ifdef QALDOR_HAVE_GMP
 #include <gmp.h>
@@ -27,7 +28,7 @@ Num operand(int n, unsigned salt) {
   return a;
 }
 
-const std::vector<long> kSizes = {4, 16, 64, 256, 1000, 2500};
+const std::vector<long> kSizes = {4, 16, 64, 256, 1000, 2500, 5000};
 
 void sizes(benchmark::internal::Benchmark* b) {
   for (long n : kSizes) b->Arg(n);
@@ -130,6 +131,37 @@ void BM_nat_from_decimal(benchmark::State& st) {
 }
 BENCHMARK(BM_nat_from_decimal)->Apply(sizes_conv);
 
+// Modular power with an odd modulus of the given bits, a base below it and
+// an exponent of min(bits, 4000) bits (the size of the scaling
+// task): the Montgomery power the interpreter's `** mod` runs.
+const std::vector<long> kPowBits = {384, 768, 1024, 4096, 16384, 40000, 79000};
+void pow_sizes(benchmark::internal::Benchmark* b) {
+  for (long n : kPowBits) b->Arg(n);
+}
+struct PowOperands {
+  Num b, e, m;
+};
+PowOperands pow_operands(int bits) {
+  int n = (bits + 15) / 16, ebits = bits < 4000 ? bits : 4000;
+  PowOperands o{operand(n, 11), operand((ebits + 15) / 16, 12), operand(n, 13)};
+  if (bits % 16) o.m[n - 1] &= Digit((1u << (bits % 16)) - 1);
+  if (ebits % 16) o.e.back() &= Digit((1u << (ebits % 16)) - 1);
+  o.m[n - 1] |= Digit(1u << ((bits - 1) % 16));
+  o.e.back() |= Digit(1u << ((ebits - 1) % 16));
+  o.m[0] |= 1;
+  o.b[n - 1] = Digit(o.m[n - 1] >> 1);  // below m
+  return o;
+}
+
+void BM_nat_powm(benchmark::State& st) {
+  PowOperands o = pow_operands(int(st.range(0)));
+  int n = int(o.m.size());
+  Num r(n + 4);
+  for (auto _ : st)
+    benchmark::DoNotOptimize(mont_pow(o.b.data(), n, o.e.data(), int(o.e.size()), o.m.data(), n, r.data()));
+}
+BENCHMARK(BM_nat_powm)->Apply(pow_sizes)->Unit(benchmark::kMicrosecond);
+
 // ---- GMP's mpn on the same operands ---------------------------------------------------------
 
 #ifdef QALDOR_HAVE_GMP
@@ -229,6 +261,21 @@ void BM_gmp_set_str(benchmark::State& st) {
   for (auto _ : st) benchmark::DoNotOptimize(mpn_set_str(r.data(), raw.data(), raw.size(), 10));
 }
 BENCHMARK(BM_gmp_set_str)->Apply(sizes_conv);
+
+void BM_gmp_powm(benchmark::State& st) {
+  PowOperands o = pow_operands(int(st.range(0)));
+  mpz_t b, e, m, r;
+  mpz_inits(b, e, m, r, nullptr);
+  mpz_import(b, o.b.size(), -1, 2, 0, 0, o.b.data());
+  mpz_import(e, o.e.size(), -1, 2, 0, 0, o.e.data());
+  mpz_import(m, o.m.size(), -1, 2, 0, 0, o.m.data());
+  for (auto _ : st) {
+    mpz_powm(r, b, e, m);
+    benchmark::DoNotOptimize(r);
+  }
+  mpz_clears(b, e, m, r, nullptr);
+}
+BENCHMARK(BM_gmp_powm)->Apply(pow_sizes)->Unit(benchmark::kMicrosecond);
 
 #endif
 

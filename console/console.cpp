@@ -17,8 +17,9 @@
 
 #include "core/errors.h"
 #include "core/heap.h"
+#include "core/names.h"
+#include "core/streams.h"
 #include "core/symbols.h"
-#include "files/streams.h"
 #include "output/text.h"
 
 Value history_symbols[7];
@@ -207,18 +208,42 @@ int read_plain_input() {
     return n;
 }
 
+const char initial_entry[3] = {5, '0', '.'};   // the packed input "0."
+
+// The history lives in the heap: long inputs kept there would crowd out the
+// user's data.  While the seven entries together hold more than an eighth of
+// the active half, the older entries $7, $3 and $2 (oldest first) go back to
+// the initial entry; the latest input and the user slots stay.
+void bound_history() {
+    long budget = heap_statistics().active / 8;
+    auto length = [](int slot) {
+        Value s = symbol_value(slot_symbol(slot));
+        return tag_of(s) == tag_string ? static_cast<long>(string_length(s)) : 0L;
+    };
+    long total = 0;
+    for (int slot = 0; slot < 7; ++slot) total += length(slot);
+    for (int slot : {0, 3, 2}) {
+        if (total <= budget) return;
+        long n = length(slot);
+        if (n <= 3) continue;
+        set_symbol_value(slot_symbol(slot), make_string(tag_string, initial_entry, 3));
+        total -= n - 3;
+    }
+}
+
 // Stores the finished input (current_text, n bytes) in the history.
 void store_input(int n) {
     Value s = make_string(tag_string, current_text, n);
     if (recall_pending) {
         recall_pending = false;
         set_symbol_value(slot_symbol(1), s);
-        return;
+    } else {
+        set_symbol_value(slot_symbol(0), symbol_value(slot_symbol(3)));
+        set_symbol_value(slot_symbol(3), symbol_value(slot_symbol(2)));
+        set_symbol_value(slot_symbol(2), symbol_value(slot_symbol(1)));
+        set_symbol_value(slot_symbol(1), s);
     }
-    set_symbol_value(slot_symbol(0), symbol_value(slot_symbol(3)));
-    set_symbol_value(slot_symbol(3), symbol_value(slot_symbol(2)));
-    set_symbol_value(slot_symbol(2), symbol_value(slot_symbol(1)));
-    set_symbol_value(slot_symbol(1), s);
+    bound_history();
 }
 
 // Runs one input: the recalled entry, or lines typed by the user.  False at
@@ -255,7 +280,7 @@ bool next_input() {
             flush_console();
             static char initial[max_packed_input + 1];
             if (start_length > 0) std::memcpy(initial, current_text, start_length);
-            n = editor_read_input(initial, start_length, current_text, max_packed_input + 1);
+            n = editor_read_input(initial, start_length, current_text, packed_capacity() + 1);
             reset_column(stdout_stream);
             if (n == -1) return false;
             if (n == -2) continue;
@@ -432,9 +457,8 @@ int recall_slot(Value selector) {
 void console_register() {
     static const char* const names[7] = {"$1", "$2", "$3", "$4", "$5", "$6", "$7"};
     static const int slots[7] = {1, 2, 3, 4, 5, 6, 0};
-    static const char initial[3] = {5, '0', '.'};
     for (int i = 0; i < 7; ++i) {
-        Value s = make_string(tag_string, initial, 3);
+        Value s = make_string(tag_string, initial_entry, 3);
         history_symbols[slots[i]] = define_symbol(names[i], sym_internal, s);
     }
     recall_selector = make_internal_symbol("!", sym_system, make_fixnum(1), none_value);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "core/errors.h"
 
@@ -76,16 +77,33 @@ void install_hooks() {
     sigaction(SIGWINCH, &sa, nullptr);
 }
 
-// One byte within timeout_ms (-1: wait); -1 on timeout, -2 when a signal
-// interrupted the wait.
-int pushed_back = -1;
+// Bytes read from the terminal but not yet used as keys: type-ahead met
+// while waiting for the answer to a cursor query, and bytes pushed back by
+// the key decoder.  Nothing typed is ever thrown away here.
+std::string queued;
+std::size_t queued_at;
 
-int read_byte(int timeout_ms) {
-    if (pushed_back >= 0) {
-        int c = pushed_back;
-        pushed_back = -1;
-        return c;
+int take_queued() {
+    int c = static_cast<unsigned char>(queued[queued_at++]);
+    if (queued_at == queued.size()) {
+        queued.clear();
+        queued_at = 0;
     }
+    return c;
+}
+
+void push_front(int c) {
+    if (queued_at > 0) {
+        queued[--queued_at] = static_cast<char>(c);
+    } else {
+        queued.insert(queued.begin(), static_cast<char>(c));
+    }
+}
+
+// One byte within timeout_ms (-1: wait); -1 on timeout, -2 when a signal
+// interrupted the wait, -3 at the end of input.
+int read_byte(int timeout_ms) {
+    if (queued_at < queued.size()) return take_queued();
     for (;;) {
         struct pollfd p { 0, POLLIN, 0 };
         int r = poll(&p, 1, timeout_ms < 0 ? 100 : timeout_ms);
@@ -107,13 +125,81 @@ int read_byte(int timeout_ms) {
     }
 }
 
-// Decodes what follows ESC [ : parameters and the final byte.
+// The PC keys that terminals send as escape sequences, in the order of the
+// columns of pc_scan: plain, Shift, Ctrl, Alt.
+enum PcKey {
+    pk_f1, pk_f2, pk_f3, pk_f4, pk_f5, pk_f6, pk_f7, pk_f8, pk_f9, pk_f10, pk_f11, pk_f12,
+    pk_insert, pk_delete, pk_home, pk_end, pk_pgup, pk_pgdn, pk_up, pk_down, pk_left, pk_right,
+    pk_count
+};
+
+const unsigned char pc_scan[pk_count][4] = {
+    {59, 84, 94, 104}, {60, 85, 95, 105}, {61, 86, 96, 106}, {62, 87, 97, 107},
+    {63, 88, 98, 108}, {64, 89, 99, 109}, {65, 90, 100, 110}, {66, 91, 101, 111},
+    {67, 92, 102, 112}, {68, 93, 103, 113}, {133, 135, 137, 139}, {134, 136, 138, 140},
+    {82, 82, 146, 162}, {83, 83, 147, 163}, {71, 71, 119, 151}, {79, 79, 117, 159},
+    {73, 73, 132, 153}, {81, 81, 118, 161}, {72, 72, 141, 152}, {80, 80, 145, 160},
+    {75, 75, 115, 155}, {77, 77, 116, 157},
+};
+
+// The xterm modifier parameter (1 + Shift 1 + Alt 2 + Ctrl 4) as a column
+// of pc_scan; the PC keyboard knows one modifier per key, Ctrl wins.
+int modifier_column(int param) {
+    int bits = param > 1 ? param - 1 : 0;
+    if (bits & 4) return 2;
+    if (bits & 2) return 3;
+    if (bits & 1) return 1;
+    return 0;
+}
+
+int pc_code(int key, int param) { return pc_scan[key][modifier_column(param)] * 256; }
+
+// The key of a final byte that names a key by itself (ESC [ A, ESC O P, ...).
+int key_of_final(int c) {
+    switch (c) {
+    case 'A': return pk_up;
+    case 'B': return pk_down;
+    case 'C': return pk_right;
+    case 'D': return pk_left;
+    case 'H': return pk_home;
+    case 'F': return pk_end;
+    case 'P': return pk_f1;
+    case 'Q': return pk_f2;
+    case 'R': return pk_f3;
+    case 'S': return pk_f4;
+    default: return -1;
+    }
+}
+
+// The key of ESC [ n ~.
+int key_of_tilde(int n) {
+    switch (n) {
+    case 1: case 7: return pk_home;
+    case 2: return pk_insert;
+    case 3: return pk_delete;
+    case 4: case 8: return pk_end;
+    case 5: return pk_pgup;
+    case 6: return pk_pgdn;
+    case 11: case 12: case 13: case 14: case 15: return pk_f1 + (n - 11);
+    case 17: case 18: case 19: case 20: case 21: return pk_f6 + (n - 17);
+    case 23: return pk_f11;
+    case 24: return pk_f12;
+    default: return -1;
+    }
+}
+
+// Decodes what follows ESC [ : parameters and the final byte.  0 for a
+// sequence that names no key.
 int decode_csi() {
     int params[4] = {0, 0, 0, 0};
     int np = 0;
-    int c;
-    for (;;) {
+    int c = read_byte(50);
+    if (c == '[') {
+        // The Linux console: ESC [ [ A .. E are F1 .. F5.
         c = read_byte(50);
+        return c >= 'A' && c <= 'E' ? pc_code(pk_f1 + (c - 'A'), 1) : 0;
+    }
+    for (;; c = read_byte(50)) {
         if (c < 0) return 0;
         if (c >= '0' && c <= '9') {
             if (np == 0) np = 1;
@@ -126,34 +212,55 @@ int decode_csi() {
             break;
         }
     }
-    int mod = np >= 2 ? params[1] : 1;   // 5 = Ctrl, 3 = Alt
-    switch (c) {
-    case 'A': return key_up;
-    case 'B': return key_down;
-    case 'C': return mod == 5 ? key_ctrl_right : key_right;
-    case 'D': return mod == 5 ? key_ctrl_left : key_left;
-    case 'H': return key_home;
-    case 'F': return key_end;
-    case 'Z': return key_shift_tab;
-    case 'P': return mod == 5 ? key_ctrl_f1 : mod == 3 ? key_alt_f1 : 0;
-    case 'Q': return mod == 5 ? key_ctrl_f2 : mod == 3 ? key_alt_f2 : 0;
-    case 'R': return mod == 5 ? key_ctrl_f3 : mod == 3 ? key_alt_f3 : 0;
-    case '~':
-        switch (params[0]) {
-        case 1: case 7: return key_home;
-        case 4: case 8: return key_end;
-        case 3: return key_del;
-        case 5: return mod == 5 ? key_ctrl_pgup : key_pgup;
-        case 6: return mod == 5 ? key_ctrl_pgdn : key_pgdn;
-        case 200: return key_paste_begin;
-        case 201: return key_paste_end;
-        case 11: return mod == 5 ? key_ctrl_f1 : mod == 3 ? key_alt_f1 : 0;
-        case 12: return mod == 5 ? key_ctrl_f2 : mod == 3 ? key_alt_f2 : 0;
-        case 13: return mod == 5 ? key_ctrl_f3 : mod == 3 ? key_alt_f3 : 0;
-        default: return 0;
-        }
-    default: return 0;
+    int mod = np >= 2 ? params[1] : 1;
+    if (c == '~') {
+        if (params[0] == 200) return key_paste_begin;
+        if (params[0] == 201) return key_paste_end;
+        int k = key_of_tilde(params[0]);
+        return k < 0 ? 0 : pc_code(k, mod);
     }
+    if (c == 'Z') return key_shift_tab;
+    // A late answer to a cursor query (ESC [ row ; column R with a row
+    // above 1) is no key; F3 with a modifier is ESC [ 1 ; m R.
+    if (c == 'R' && np >= 2 && params[0] > 1) return 0;
+    // rxvt: Shift+arrow as ESC [ a .. d.
+    if (c >= 'a' && c <= 'd') return pc_code(pk_up + (c - 'a'), 2);
+    int k = key_of_final(c);
+    return k < 0 ? 0 : pc_code(k, mod);
+}
+
+// Decodes what follows ESC O (SS3): F1..F4, the cursor keys in application
+// mode, with an optional modifier digit (ESC O 5 P), and keypad Enter.
+int decode_ss3() {
+    int c = read_byte(50);
+    int mod = 1;
+    if (c >= '1' && c <= '9') {
+        mod = c - '0';
+        c = read_byte(50);
+    }
+    if (c < 0) return 0;
+    if (c == 'M') return 13;
+    // rxvt: Ctrl+arrow as ESC O a .. d.
+    if (c >= 'a' && c <= 'd') return pc_code(pk_up + (c - 'a'), 5);
+    int k = key_of_final(c);
+    return k < 0 ? 0 : pc_code(k, mod);
+}
+
+// The PC scan codes of Alt with a letter, a digit, '-' and '='.
+int alt_scan(int c) {
+    static const char rows[][11] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+    static const int first[] = {16, 30, 44};
+    if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+    for (int r = 0; r < 3; ++r)
+        for (int i = 0; rows[r][i]; ++i)
+            if (rows[r][i] == c) return first[r] + i;
+    if (c >= '1' && c <= '9') return 120 + (c - '1');
+    if (c == '0') return 129;
+    if (c == '-') return 130;
+    if (c == '=') return 131;
+    if (c == 127 || c == 8) return 14;   // Alt+Backspace
+    if (c == 13) return 28;              // Alt+Enter
+    return 0;
 }
 
 }  // namespace
@@ -211,30 +318,73 @@ int term_read_key() {
             continue;                          // an unknown sequence: ignored
         }
         if (n == 'O') {
-            int f = read_byte(50);
-            switch (f) {
-            case 'A': return key_up;
-            case 'B': return key_down;
-            case 'C': return key_right;
-            case 'D': return key_left;
-            case 'H': return key_home;
-            case 'F': return key_end;
-            default: continue;
-            }
+            int k = decode_ss3();
+            if (k) return k;
+            continue;
         }
         if (n == 27) {
             // Esc Esc typed quickly: the second Esc is a key of its own.
-            pushed_back = 27;
+            push_front(27);
             return 27;
         }
-        continue;                              // Alt+key: ignored
+        if (int scan = alt_scan(n)) return scan * 256;
+        // Esc and a key that has no Alt form: both keys, in turn.
+        push_front(n);
+        return 27;
     }
 }
 
-void term_discard_input() {
-    pushed_back = -1;
-    if (raw_on) tcflush(0, TCIFLUSH);
+int term_alt_char(int key) {
+    if (key < 256 || key % 256 != 0) return 0;
+    int scan = key / 256;
+    for (int c = 'a'; c <= 'z'; ++c)
+        if (alt_scan(c) == scan) return c;
+    for (int c : {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '-', '='})
+        if (alt_scan(c) == scan) return c;
+    return 0;
 }
+
+bool term_key_waiting(int timeout_ms) {
+    if (queued_at < queued.size()) return true;
+    struct pollfd p { 0, POLLIN, 0 };
+    return poll(&p, 1, timeout_ms) > 0;
+}
+
+int term_read_paste(std::string* text, std::size_t limit) {
+    // The text up to ESC [ 2 0 1 ~; line ends as '\n'.  Bytes beyond limit
+    // are read and counted but not kept.
+    static const char end_mark[] = "\x1b[201~";
+    int matched = 0;
+    int total = 0;
+    text->clear();
+    auto keep = [&](int ch) {
+        ++total;
+        if (text->size() <= limit) text->push_back(static_cast<char>(ch));
+    };
+    for (;;) {
+        int c = read_byte(2000);
+        if (c == -2) {
+            if (break_pending) return -1;
+            continue;
+        }
+        if (c < 0) break;   // the end mark never came: what arrived is the paste
+        if (c == end_mark[matched]) {
+            if (++matched == 6) break;
+            continue;
+        }
+        for (int k = 0; k < matched; ++k) keep(end_mark[k]);
+        matched = 0;
+        if (c == end_mark[0]) {
+            matched = 1;
+            continue;
+        }
+        keep(c);
+    }
+    for (int k = 0; k < matched && matched < 6; ++k) keep(end_mark[k]);
+    return total;
+}
+
+void term_bell() { out("\a"); }
 
 void term_size(int* width, int* height) {
     struct winsize ws {};
@@ -253,19 +403,27 @@ void term_size(int* width, int* height) {
 int term_cursor_row(int fallback) {
     out("\x1b[6n");
     out_flush();
-    char buf[32];
-    int n = 0;
+    // The answer is ESC [ row ; column R.  Whatever else arrives first was
+    // typed ahead: it is kept, in order, for the editor.
+    std::string seen;
+    int row = 0;
     for (;;) {
-        int c = read_byte(200);
-        if (c < 0) return fallback;
-        if (n == 0 && c != 27) continue;      // typed ahead: dropped
-        if (n < 31) buf[n++] = static_cast<char>(c);
-        if (c == 'R') break;
+        int c = read_byte(500);
+        if (c < 0) break;
+        seen.push_back(static_cast<char>(c));
+        if (c != 'R') continue;
+        std::size_t esc = seen.rfind('\x1b');
+        int col = 0;
+        char tail;
+        if (esc != std::string::npos &&
+            std::sscanf(seen.c_str() + esc, "\x1b[%d;%d%c", &row, &col, &tail) == 3 && tail == 'R' && row > 0) {
+            seen.erase(esc);
+            break;
+        }
+        row = 0;
     }
-    buf[n] = 0;
-    int row = 0, col = 0;
-    if (std::sscanf(buf, "\x1b[%d;%dR", &row, &col) == 2 && row > 0) return row;
-    return fallback;
+    queued.insert(queued.begin() + static_cast<std::ptrdiff_t>(queued_at), seen.begin(), seen.end());
+    return row > 0 ? row : fallback;
 }
 
 void term_goto(int column, int row) {

@@ -7,10 +7,14 @@
 // original mode is restored on every exit path (term_leave_raw, at exit and
 // on the fatal signals).
 #pragma once
+#include <cstddef>
+#include <string>
 
 // Extended key codes (scan code * 256).
 enum : int {
     key_shift_tab = 15 * 256,
+    key_f1 = 59 * 256, key_f5 = 63 * 256, key_f10 = 68 * 256, key_f12 = 134 * 256,
+    key_insert = 82 * 256,
     key_home = 71 * 256, key_up = 72 * 256, key_pgup = 73 * 256,
     key_left = 75 * 256, key_right = 77 * 256,
     key_end = 79 * 256, key_down = 80 * 256, key_pgdn = 81 * 256,
@@ -31,10 +35,19 @@ bool term_is_terminal();
 void term_enter_raw();      // also turns bracketed paste on
 void term_leave_raw();
 // Waits for a key (raw mode must be on); returns its code or one of the
-// negative codes above.
+// negative codes above.  Every key of the PC keyboard is decoded from the
+// sequences xterm-compatible terminals send (ESC O P, ESC [ 15 ~,
+// ESC [ 1 ; 5 P, ...); Alt with a letter or digit is ESC and that key.
 int term_read_key();
-// Discards keys waiting in the input.
-void term_discard_input();
+// The character of an Alt+character code (Alt+X -> 'x'), 0 for other keys.
+int term_alt_char(int key);
+// True when a key is waiting, or arrives within timeout_ms.
+bool term_key_waiting(int timeout_ms);
+// After key_paste_begin: reads the pasted text up to the paste end into
+// text, keeping at most limit + 1 bytes; returns the number of bytes the
+// paste had, or -1 when Ctrl-C arrived.
+int term_read_paste(std::string* text, std::size_t limit);
+void term_bell();
 
 void term_size(int* width, int* height);
 // The cursor's row (1-based), asked of the terminal; fallback when no

@@ -11,12 +11,14 @@
 #include <new>
 
 #include "core/heap.h"
+#include "core/names.h"
+#include "core/streams.h"
 #include "core/symbols.h"
-#include "files/streams.h"
 #include "output/text.h"
 
 // The printer's entry points (output/print.h).
 void print_value(Value stream, Value v);
+void print_message_value(Value stream, Value v);
 extern bool readable_output;
 
 Value* region_a;
@@ -146,7 +148,11 @@ void stacks_reset() {
     parser_pushing = false;
 }
 
+bool error_reported;
+bool filter_mode;
+
 Value report_error(Value context, const char* message, Value value) {
+    error_reported = true;
     bool was_readable = readable_output;
     readable_output = true;
     Value err = stderr_stream;
@@ -158,7 +164,7 @@ Value report_error(Value context, const char* message, Value value) {
     put_text(err, message);
     if (value != void_value && value != 0) {
         put_text(err, ": ");
-        print_value(err, value);
+        print_message_value(err, value);
     }
     new_line(err);
     readable_output = was_readable;
@@ -171,6 +177,7 @@ Value abort_with_error() {
 }
 
 void reset_runtime(const char* message) {
+    error_reported = true;
     staged_values = nullptr;
     staged_count = 0;
     if (abort_value) set_symbol_value(abort_value, zero_value);
@@ -205,7 +212,7 @@ void fatal_error(const char* message) {
     std::fputs("\n", stdout);
     close_all_files();
     std::fflush(nullptr);
-    std::_Exit(0);
+    std::_Exit(filter_mode ? 1 : 0);   // a script learns that the run failed
 }
 
 // --- machine stack ------------------------------------------------------------------------

@@ -59,6 +59,12 @@ enum ErrorCode {
 extern const char* const error_messages[error_code_count];
 
 // --- error paths ----------------------------------------------------------------------
+// Set by every report (report_error, a reset's message, a fatal error): in
+// filter mode the exit status tells a script that something failed.
+extern bool error_reported;
+// Standard input is not a terminal (set at start-up).
+extern bool filter_mode;
+
 // context: message: value on the error stream (void_value parts are left out).
 // Returns abort_value without setting the reason (callers use abort_with_error).
 Value report_error(Value context, const char* message, Value value);

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/errors.h"
+#include "core/names.h"
 #include "core/symbols.h"
 #include "output/text.h"
 
@@ -26,6 +27,9 @@ int block_cells;
 int current_block;
 long collection_count;
 bool collection_running;
+long reserving_collections;
+bool heap_always_reserve;
+int largest_object;
 bool gc_stress;
 bool allocate_static;
 
@@ -85,23 +89,88 @@ void point_scratch() {
 
 [[noreturn]] void gc_failed() { fatal_error(error_messages[err_gc_failed]); }
 
-// Allocation in to-space during a collection: never collects.
-Value alloc_during_collect(unsigned tag, int n, Cell** address) {
-    if (current_end - current_fill < n) {
+// --- placement during a collection -------------------------------------------------------
+// See the invariant in heap.h.  The new half is blocks to_lo..to_hi.
+
+int to_lo, to_hi;
+int first_open;            // no to-space block below it had 8 free cells when last passed
+bool reserving;            // this collection keeps room for each block's live cells in its twin
+long reserve[17];          // to-space block -> live cells of its twin not copied yet
+long live_cells[17];       // from-space block -> live cells (found by the marking pass)
+int largest_copied;
+std::uint64_t* mark_bits;  // one bit per heap cell: chunk c's cell i is bit c * block_cells + i
+std::size_t mark_words;
+
+// Block b of one half and twin(b) of the other have the same capacity: the
+// halves are mirror images (1 <-> N, and the two halves of a split chunk,
+// N/2 <-> N/2 + 1).
+int twin(int b) { return heap_block_count + 1 - b; }
+
+int fill_of(int b) { return b == current_block ? current_fill : heap_blocks[b].fill; }
+
+// Can to-space block b take n cells of an object that comes from block
+// `from` (0: not a copy)?  While reserving, the cells owed to the twin's live objects are
+// not free, except to those objects themselves.
+bool takes(int b, int n, int from) {
+    long room = heap_blocks[b].end - fill_of(b);
+    if (reserving) room -= b == twin(from) ? reserve[b] - n : reserve[b];
+    return room >= n;
+}
+
+// Allocation in to-space during a collection (never collects): the current
+// block while it takes the object, else the first block that does.  A block
+// that cannot take an object stays open for the smaller ones that follow.
+Value alloc_during_collect(unsigned tag, int n, int from, Cell** address) {
+    if (reserving ? !takes(current_block, n, from) : current_end - current_fill < n) {
         save_current();
-        int b = current_block;
-        for (;;) {
-            ++b;
-            if (b > heap_block_count) gc_failed();
-            if (heap_blocks[b].state != block_reserve && heap_blocks[b].end - heap_blocks[b].fill >= n) break;
-        }
-        heap_blocks[current_block].state = (current_end - current_fill < 8) ? block_full : block_left;
+        int b = 0;
+        for (int c = first_open; c <= to_hi && !b; ++c)
+            if (takes(c, n, from)) b = c;
+        for (int c = to_lo; c < first_open && !b; ++c)
+            if (takes(c, n, from)) b = c;
+        if (!b) gc_failed();   // the invariant makes this unreachable on a sound heap
         load_current(b);
+        while (first_open < to_hi && heap_blocks[first_open].end - fill_of(first_open) < 8) ++first_open;
     }
+    if (reserving && from) reserve[twin(from)] -= n;
     Value v = make_word(tag, static_cast<unsigned>(current_block), static_cast<unsigned>(current_fill));
     *address = block_base[current_block] + current_fill;
     current_fill += n;
     return v;
+}
+
+bool in_from_space(Value v) {
+    if (is_immediate(v)) return false;
+    unsigned b = aux_of(v);
+    return b != 0 && b <= static_cast<unsigned>(heap_block_count) && heap_blocks[b].state == block_reserve;
+}
+
+// Objects of these tags hold Values after cell 0; a general call node
+// (tag_call) may also hold one in cell 0, the expression called.
+bool holds_values(unsigned tag) { return tag != tag_stream && tag <= tag_vector; }
+
+// The marking pass of a reserving collection: finds every live object of
+// from-space once and adds its cells to its block's live count.  It follows
+// exactly the references that forward follows.
+void mark(Cell* a) {
+    for (;;) {
+        Value v = *a;
+        if (!in_from_space(v)) return;
+        Cell* o = value_address(v);
+        unsigned tag = tag_of(v);
+        int n = object_cells_quiet(tag, o);
+        if (n <= 0) return;
+        std::size_t i = static_cast<std::size_t>(block_chunk[aux_of(v)]) * static_cast<std::size_t>(block_cells) +
+                        payload_of(v);
+        std::uint64_t bit = std::uint64_t{1} << (i & 63);
+        if (mark_bits[i >> 6] & bit) return;
+        mark_bits[i >> 6] |= bit;
+        live_cells[aux_of(v)] += n;
+        if (!holds_values(tag) || n < 2) return;
+        if (tag == tag_call) mark(o);
+        for (int k = 1; k < n - 1; ++k) mark(o + k);
+        a = o + n - 1;
+    }
 }
 
 // Copies the object v at *a refers to (if it is in from-space) and goes on
@@ -110,9 +179,7 @@ Value alloc_during_collect(unsigned tag, int n, Cell** address) {
 void forward(Cell* a) {
     for (;;) {
         Value v = *a;
-        if (is_immediate(v)) return;
-        unsigned b = aux_of(v);
-        if (b == 0 || b > static_cast<unsigned>(heap_block_count) || heap_blocks[b].state != block_reserve) return;
+        if (!in_from_space(v)) return;
         Cell* o = value_address(v);
         if (header_kind(*o) == 255) {
             *a = with_tag(*o, tag_of(v));
@@ -121,13 +188,14 @@ void forward(Cell* a) {
         unsigned tag = tag_of(v);
         int n = object_cells(tag, o);
         if (n <= 0) return;
+        if (n > largest_copied) largest_copied = n;
         Cell* dst;
-        Value nv = alloc_during_collect(tag, n, &dst);
+        Value nv = alloc_during_collect(tag, n, aux_of(v), &dst);
         std::memcpy(dst, o, static_cast<std::size_t>(n) * 4);
         *a = nv;
         *o = with_tag(nv, 255);
-        if (tag == tag_stream || tag > tag_vector) return;
-        if (n < 2) return;
+        if (!holds_values(tag) || n < 2) return;
+        if (tag == tag_call) forward(dst);
         for (int i = 1; i < n - 1; ++i) forward(dst + i);
         a = dst + n - 1;
     }
@@ -239,6 +307,9 @@ void heap_init(long memory_kb) {
     std::free(margin);
     if (got < 2) fatal_error(error_messages[err_memory_exhausted]);
     heap_chunk_count = got;
+    mark_words = (static_cast<std::size_t>(got) * static_cast<std::size_t>(block_cells) + 63) / 64;
+    mark_bits = new (std::nothrow) std::uint64_t[mark_words];
+    if (!mark_bits) fatal_error(error_messages[err_memory_exhausted]);
 
     int b = 0;
     int split = (got % 2 == 1) ? (got + 1) / 2 : 0;   // 1-based chunk to split
@@ -269,6 +340,8 @@ void heap_init(long memory_kb) {
     load_current(1);
     collection_count = 0;
     collection_running = false;
+    reserving_collections = 0;
+    largest_object = 0;
     point_scratch();
 }
 
@@ -279,6 +352,8 @@ void heap_shutdown() {
     }
     for (int i = 0; i < 16; ++i) chunk_released[i] = false;
     heap_chunk_count = 0;
+    delete[] mark_bits;
+    mark_bits = nullptr;
     // Roots may point into the static space freed here; the next start-up's
     // registrations add them again.
     extra_root_count = 0;
@@ -293,12 +368,18 @@ int heap_room() { return current_end - current_fill; }
 
 Value heap_alloc_slow(unsigned tag, int n, Cell** address) {
     if (allocate_static) return static_alloc(tag, n, address);
-    if (collection_running) return alloc_during_collect(tag, n, address);
+    if (collection_running) return alloc_during_collect(tag, n, 0, address);
     if (gc_stress) collect(true);
-    if (current_end - current_fill < n) return find_room(tag, n, address);
-    Value v = make_word(tag, static_cast<unsigned>(current_block), static_cast<unsigned>(current_fill));
-    *address = block_base[current_block] + current_fill;
-    current_fill += n;
+    Value v;
+    if (current_end - current_fill < n) {
+        v = find_room(tag, n, address);
+    } else {
+        v = make_word(tag, static_cast<unsigned>(current_block), static_cast<unsigned>(current_fill));
+        *address = block_base[current_block] + current_fill;
+        current_fill += n;
+    }
+    // After any collection above, which starts the count afresh.
+    if (n > largest_object) largest_object = n;
     return v;
 }
 
@@ -338,41 +419,88 @@ void heap_add_root(Value* place) {
     extra_roots[extra_root_count++] = place;
 }
 
+namespace {
+
+void (*root_visitor)(Cell*);
+
+void visit_roots(bool with_stacks) {
+    auto visit = root_visitor;
+    // First, while every root still holds its old Value (the hook compares
+    // them to drop code of redefined functions).
+    if (collect_extra_roots) collect_extra_roots(visit);
+    for_each_listed_record([](Cell* rec) {
+        if (header_kind(*rec) & 0x0E) root_visitor(rec + 1);
+    });
+    if (abort_value) visit(&symbol_value_cell(abort_value));
+    for (int i = 0; i < extra_root_count; ++i) visit(extra_roots[i]);
+    for (int i = 0; i < staged_count; ++i) visit(staged_values + i);
+    if (with_stacks) {
+        for (Value* p = region_a; p <= arg_top; ++p) visit(p);
+        for (Value* p = region_b; p <= work_top; ++p) visit(p);
+        for (Value* p = region_b + region_b_cells - 1; p >= eval_top; --p) visit(p);
+    }
+}
+
+// True when first-fit alone cannot fail.  It fails on an object of s cells
+// only when every one of the B new blocks has fewer than s cells left, that
+// is after at least capacity - B * (s - 1) live cells were copied, and then
+// live >= capacity - B * (s - 1) + s.  Live cells are at most the cells used
+// in the old half, and s is at most the largest object allocated since the
+// last collection or surviving it.
+bool first_fit_suffices(long used, long capacity) {
+    long s = largest_object > small_object_cells ? largest_object : small_object_cells;
+    return used < capacity - static_cast<long>(half()) * (s - 1) + s;
+}
+
+}  // namespace
+
 bool collect(bool with_stacks) {
     ++collection_count;
     if (collection_running) gc_failed();
     collection_running = true;
     save_current();
-    int first_new = 0;
+    long used = 0, capacity = 0;
+    for (int b = 1; b <= heap_block_count; ++b) {
+        const HeapBlock& blk = heap_blocks[b];
+        if (blk.state == block_reserve) continue;
+        used += blk.fill - blk.start;
+        capacity += blk.end - blk.start;
+    }
+    reserving = heap_always_reserve || !first_fit_suffices(used, capacity);
+
+    // The flip.
+    to_lo = lower_half_active() ? half() + 1 : 1;
+    to_hi = to_lo + half() - 1;
     for (int b = 1; b <= heap_block_count; ++b) {
         HeapBlock& blk = heap_blocks[b];
         blk.fill = blk.start;
         if (blk.state == block_reserve) {
             blk.state = block_active;
             UNPOISON(block_base[b] + blk.start, (blk.end - blk.start) * sizeof(Cell));
-            if (!first_new) first_new = b;
         } else {
             blk.state = block_reserve;
         }
     }
-    load_current(first_new);
+    load_current(to_lo);
+    first_open = to_lo;
 
     clear_pseudo(2);
-    // First, while every root still holds its old Value (the hook compares
-    // them to drop code of redefined functions).
-    if (collect_extra_roots) collect_extra_roots(forward);
-    for_each_listed_record([](Cell* rec) {
-        if (header_kind(*rec) & 0x0E) forward(rec + 1);
-    });
-    if (abort_value) forward(&symbol_value_cell(abort_value));
-    for (int i = 0; i < extra_root_count; ++i) forward(extra_roots[i]);
-    for (int i = 0; i < staged_count; ++i) forward(staged_values + i);
-    if (with_stacks) {
-        for (Value* p = region_a; p <= arg_top; ++p) forward(p);
-        for (Value* p = region_b; p <= work_top; ++p) forward(p);
-        for (Value* p = region_b + region_b_cells - 1; p >= eval_top; --p) forward(p);
+    if (reserving) {
+        ++reserving_collections;
+        std::memset(mark_bits, 0, mark_words * sizeof(std::uint64_t));
+        for (long& c : live_cells) c = 0;
+        root_visitor = mark;
+        visit_roots(with_stacks);
+        for (int b = 1; b <= heap_block_count; ++b) reserve[b] = heap_blocks[b].state == block_reserve ? 0 : live_cells[twin(b)];
     }
+    largest_copied = 0;
+    root_visitor = forward;
+    visit_roots(with_stacks);
     save_current();
+    // Blocks the copy filled up are left out of the search for room.
+    for (int b = to_lo; b <= to_hi; ++b)
+        if (b != current_block && heap_blocks[b].end - heap_blocks[b].fill < 8) heap_blocks[b].state = block_full;
+    largest_object = largest_copied;
     point_scratch();
     fill_from_space();
     collection_running = false;

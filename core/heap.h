@@ -7,6 +7,23 @@
 // is active, the other idle; a collection copies the live objects from the
 // roots into the idle half and flips.
 //
+// A collection never fails on live data, by construction.  Block b of one
+// half and its twin N + 1 - b of the other have the same capacity (the two
+// halves of a split chunk are twins), so the live objects of b, which lay
+// side by side in b, always fit its twin.  The copy places objects first-fit
+// over the new half: in the current block while it takes them, else in the
+// first block that does, so a block that cannot take an object stays open
+// for the smaller ones that follow.  First-fit alone fails on an object of s
+// cells only when each of the B new blocks has fewer than s cells left, that
+// is when live >= capacity - B (s - 1) + s; a collection first checks that
+// the cells used in the old half (at least the live cells) stay below that
+// bound for the largest object that can be live (largest_object).  When that
+// cannot be shown, a marking pass first counts the live cells of every old
+// block, and the copy keeps that many cells of its twin for them: another
+// object goes into a block only where it leaves what the block still owes
+// its twin.  Every object then finds room at least in its own block's twin.
+// "garbage collection failed" is left for a corrupt heap only.
+//
 // While a half is idle, its first block is the arithmetic scratch area
 // scratch_b and its second block the spare area.  Both move at every
 // collection: nothing may be kept in them across an allocation.
@@ -31,6 +48,13 @@ extern int block_cells;               // cells per chunk
 extern int current_block;
 extern long collection_count;
 extern bool collection_running;
+extern long reserving_collections;    // collections that marked first (see above)
+extern bool heap_always_reserve;      // tests: every collection marks first
+// Objects above small_object_cells are allocated out of line, which keeps
+// largest_object: the largest allocated since the last collection or
+// surviving it.
+constexpr int small_object_cells = 256;
+extern int largest_object;
 extern bool gc_stress;                // collect before every collectable allocation
 // While set, the make_* constructors allocate in the static space (for
 // permanent objects built by the registration routines).
@@ -64,7 +88,7 @@ Value heap_alloc_slow(unsigned tag, int n, Cell** address);
 // The bump of the usual case inline: most objects are a few cells and the
 // evaluator makes one for nearly every bignum result.
 inline Value heap_alloc(unsigned tag, int n, Cell** address) {
-    if (allocate_static | collection_running | gc_stress || current_end - current_fill < n)
+    if (allocate_static | collection_running | gc_stress || n > small_object_cells || current_end - current_fill < n)
         return heap_alloc_slow(tag, n, address);
     Value v = make_word(tag, static_cast<unsigned>(current_block), static_cast<unsigned>(current_fill));
     *address = block_base[current_block] + current_fill;

@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/heap.h"
+#include "core/names.h"
 #include "core/symbols.h"
 
 Cell* block_base[18];
@@ -235,8 +236,9 @@ Value copy_object(const Cell* place) {
     int n = object_cells(tag_of(v), o);
     if (n <= 0) return v;
     Cell* p;
-    // Cell 0 is a header (or a call node's symbol), never a heap reference.
-    Value c = alloc_copy(tag_of(v), n, 0, o, static_cast<std::size_t>(n) * 4, &p, 1);
+    // Cell 0 is a header or a call node's symbol, except in a general call
+    // node, where it is the expression called.
+    Value c = alloc_copy(tag_of(v), n, 0, o, static_cast<std::size_t>(n) * 4, &p, tag_of(v) == tag_call ? 0 : 1);
     return c;
 }
 

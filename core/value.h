@@ -104,8 +104,6 @@ constexpr Value true_value = make_word(tag_boolean, 0, 1);
 constexpr Value false_value = make_word(tag_boolean, 0, 0);
 constexpr Value zero_value = make_word(tag_fixnum, 0, 0);
 constexpr Value short_float_zero = make_word(tag_short_float, 0x80, 0);
-// Static symbols created by the core registration; fixed once start-up is done.
-extern Value void_value, none_value, abort_value, error_reason, nil_value;
 
 constexpr Value make_boolean(bool b) { return b ? true_value : false_value; }
 

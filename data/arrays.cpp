@@ -8,16 +8,15 @@
 #include "arith/integer.h"
 #include "core/errors.h"
 #include "core/heap.h"
+#include "core/names.h"
+#include "core/streams.h"
 #include "core/symbols.h"
 #include "data/handlers.h"
 #include "data/places.h"
 #include "data/records.h"
-#include "files/streams.h"
-#include "interp/control.h"
 #include "interp/eval.h"
-#include "reader/parser.h"
 
-Value index_symbol, subarray_symbol, string_conv_symbol, string_alloc_symbol;
+Value string_conv_symbol, string_alloc_symbol;
 Value byte_string_conv_symbol, byte_alloc_symbol, vector_symbol, pair_symbol, make_stack_symbol;
 Value array_type_symbol, string_type_symbol, byte_string_type_symbol, argv_symbol;
 
@@ -36,7 +35,7 @@ char split_text[split_text_limit + 2];
 std::uint16_t split_start[split_text_limit / 2 + 2];
 std::uint16_t split_length[split_text_limit / 2 + 2];
 
-bool is_end_marker(Value v) { return v == end_word || v == syntax_end; }
+bool is_end_marker(Value v) { return v == syntax_end; }
 
 Value* args_base(int n) { return arg_top - (n - 1); }
 

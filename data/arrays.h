@@ -10,8 +10,6 @@
 void data_register();
 
 // --- unlisted builtins the parser's nodes call (set by data_register) ---------
-extern Value index_symbol;            // "array[ ]"   a[i]
-extern Value subarray_symbol;         // "array[..]"  a[i..j]
 extern Value string_conv_symbol;      // "string"     conversion node
 extern Value string_alloc_symbol;     // "string[]"   variables of type string[n]
 extern Value byte_string_conv_symbol; // "byte_string" conversion node

@@ -8,6 +8,7 @@
 
 #include "arith/integer.h"
 #include "core/errors.h"
+#include "core/names.h"
 #include "data/arrays.h"
 #include "data/handlers.h"
 #include "data/places.h"

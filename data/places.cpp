@@ -2,6 +2,7 @@
 #include "data/places.h"
 
 #include "core/errors.h"
+#include "core/names.h"
 #include "data/arrays.h"
 #include "data/records.h"
 #include "interp/control.h"

@@ -2,6 +2,7 @@
 #include "data/records.h"
 
 #include "core/errors.h"
+#include "core/names.h"
 #include "core/symbols.h"
 #include "data/arrays.h"
 #include "data/handlers.h"
@@ -9,7 +10,7 @@
 #include "interp/control.h"
 #include "interp/eval.h"
 
-Value record_ctor_symbol, field_symbol, deref_symbol, record_type_symbol, pointer_type_symbol;
+Value record_ctor_symbol, record_type_symbol, pointer_type_symbol;
 Value nil_context_symbol;
 Value new_symbol;
 

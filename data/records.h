@@ -7,8 +7,6 @@
 
 // Unlisted builtins the parser's nodes call (set by data_register).
 extern Value record_ctor_symbol;      // "record"     record constructor node
-extern Value field_symbol;            // "rec.field"  r.f
-extern Value deref_symbol;            // "^"          p^
 extern Value record_type_symbol;      // listed type `record` (error context)
 extern Value pointer_type_symbol;     // listed type `pointer`
 extern Value nil_context_symbol;      // context of the nil assignment: `nil`

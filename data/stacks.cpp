@@ -4,6 +4,7 @@
 // top chunk or none_value when the stack is empty.
 #include "core/errors.h"
 #include "core/heap.h"
+#include "core/names.h"
 #include "data/handlers.h"
 #include "data/records.h"
 

@@ -6,17 +6,20 @@
 // call.
 #include "files/files.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "arith/integer.h"
 #include "core/errors.h"
+#include "core/names.h"
+#include "core/streams.h"
 #include "core/symbols.h"
 #include "data/arrays.h"
 #include "data/handlers.h"
 #include "data/places.h"
 #include "files/load.h"
-#include "files/streams.h"
+#include "files/paths.h"
 #include "interp/control.h"
 #include "interp/eval.h"
 #include "output/text.h"
@@ -169,12 +172,11 @@ Value builtin_close(int) {
 Value builtin_flush(int n) {
     if (n == 0) {
         flush_console();
-        std::fflush(stdout);
         return void_value;
     }
     Value s = arg_at(0);
     if (has_modes(s, mode_output, 0)) {
-        if (std::FILE* f = checked_file(s)) std::fflush(f);
+        if (std::FILE* f = checked_file(s); f && std::fflush(f) != 0) note_write_failure(f, errno);
     }
     return void_value;
 }
@@ -245,7 +247,10 @@ Value builtin_write_byte(int) {
     if (tag_of(b) == tag_fixnum) byte = fixnum_signed(b) & 0xFF;
     else if (tag_of(b) == tag_char) byte = payload_of(b) & 0xFF;
     else return make_small_int(-1);
-    if (std::fputc(byte, f) == EOF) return make_small_int(-1);
+    if (std::fputc(byte, f) == EOF) {
+        note_write_failure(f, errno);
+        return make_small_int(-1);
+    }
     return make_fixnum(static_cast<std::uint16_t>(byte));
 }
 
@@ -294,6 +299,7 @@ Value block_transfer(Value self, bool reading) {
     }
     unsigned char* p = range_bytes(r);
     std::size_t done = count == 0 ? 0 : reading ? std::fread(p, 1, count, f) : std::fwrite(p, 1, count, f);
+    if (!reading && done < static_cast<std::size_t>(count)) note_write_failure(f, errno);
     arg_top = mark;
     return make_fixnum(static_cast<std::uint16_t>(done));
 }

@@ -1,71 +1,19 @@
-// Opening text streams, default extensions and loading source files.
+// Loading source files.
 #include "files/load.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/names.h"
+#include "core/streams.h"
 #include "core/symbols.h"
 #include "files/files.h"
-#include "files/streams.h"
-#include "interp/control.h"
 #include "interp/eval.h"
 #include "output/print.h"
 #include "output/text.h"
 #include "reader/parser.h"
 #include "reader/scanner.h"
-
-Value open_stream(const char* name, unsigned flags) {
-    char mode[4];
-    int m = 0;
-    if (flags & mode_input) mode[m++] = 'r';
-    else if (flags & mode_append) mode[m++] = 'a';
-    else mode[m++] = 'w';
-    if (flags & mode_binary) mode[m++] = 'b';
-    mode[m] = 0;
-    std::FILE* f = std::fopen(name, mode);
-    if (!f) return abort_value;
-    std::uint32_t h = file_handle_new(f);
-    if (h == 0) return abort_value;
-    return make_stream(h, flags, false);
-}
-
-int close_stream(Value stream) {
-    if (stream_mode(stream) == 0) return -1;
-    set_stream_mode(stream, 0);
-    std::uint32_t h = stream_handle(stream);
-    stream_handle(stream) = 0;
-    std::FILE* f = file_handle_get(h);
-    file_handle_release(h);
-    return f ? std::fclose(f) : -1;
-}
-
-bool add_default_extension(char* out, const char* name, const char* extension, Value context) {
-    int len = static_cast<int>(std::strlen(name));
-    int ext = static_cast<int>(std::strlen(extension));
-    // The point rule looks at the last path component only: a directory
-    // such as "./" or "../lib/" must not count as an extension.
-    const char* slash = std::strrchr(name, '/');
-    int base = slash ? static_cast<int>(slash - name) + 1 : 0;
-    bool drop_point = len > base && name[len - 1] == '.';
-    bool has_point = false;
-    for (int i = base; i < len - 1; ++i)
-        if (name[i] == '.') has_point = true;
-    int total = drop_point ? len - 1 : has_point ? len : len + ext;
-    if (total >= file_name_capacity) {
-        if (context != void_value) report_error(context, err_string_too_long, text_symbol(name));
-        return false;
-    }
-    if (drop_point) {
-        std::memcpy(out, name, len - 1);
-        out[len - 1] = 0;
-    } else {
-        std::memcpy(out, name, len);
-        out[len] = 0;
-        if (!has_point) std::memcpy(out + len, extension, ext + 1);
-    }
-    return true;
-}
 
 namespace {
 
@@ -105,7 +53,7 @@ int load_file(const char* name, bool print_results, bool skip_to_init) {
     Value s = open_stream(name, mode_input);
     if (s == abort_value) {
         report_error(load_symbol, err_cant_open, text_symbol(name));
-        return load_failed;
+        return load_not_found;
     }
     std::uint32_t handle = stream_handle(s);
     work_push(s);
@@ -134,10 +82,7 @@ int load_file(const char* name, bool print_results, bool skip_to_init) {
         }
     } catch (...) {
         // A reset has emptied the stacks: close by the handle.
-        if (std::FILE* f = file_handle_get(handle)) {
-            file_handle_release(handle);
-            std::fclose(f);
-        }
+        file_handle_close(handle);
         throw;
     }
     close_stream(*slot);

@@ -14,25 +14,6 @@
 #include "interp/compile.h"
 #include "interp/eval.h"
 
-Value void_value, none_value, abort_value, error_reason, nil_value;
-
-Value boolean_type;
-Value keyword_exit, keyword_break, keyword_return, keyword_not;
-Value keyword_function, keyword_procedure;
-Value keyword_var, keyword_const, keyword_type;
-Value keyword_while, keyword_for, keyword_if;
-Value syntax_external, syntax_to, syntax_by, syntax_do, syntax_then;
-Value syntax_elsif, syntax_else, syntax_begin, syntax_end;
-Value builtin_exit, builtin_break;
-Value builtin_equal, builtin_not_equal;
-Value builtin_assign, builtin_var, builtin_var_marker;
-Value builtin_not, builtin_return;
-Value builtin_and, builtin_or;
-Value word_and, word_or;
-Value true_symbol, false_symbol;
-Value const_holder;
-Value package_qaldor, package_user;
-Value timer_symbol, make_unbound_symbol, symbols_symbol;
 
 namespace {
 
@@ -136,7 +117,7 @@ Value handle_not(int) {
     Value x = arg_at(0);
     if (x == abort_value) return x;
     int t = truth_value(x);
-    if (t == truth_none) return fail(builtin_not, err_boolean_or_integer, x);
+    if (t == truth_none) return fail(not_symbol, err_boolean_or_integer, x);
     return make_boolean(t == truth_false);
 }
 
@@ -154,8 +135,8 @@ Value logical(Value self, bool is_and) {
     if (t == truth_none) return fail(self, err_boolean_or_integer, b);
     return make_boolean(t == truth_true);
 }
-Value handle_and(int) { return logical(builtin_and, true); }
-Value handle_or(int) { return logical(builtin_or, false); }
+Value handle_and(int) { return logical(and_symbol, true); }
+Value handle_or(int) { return logical(or_symbol, false); }
 
 Value handle_return(int) {
     Value x = arg_at(0);
@@ -439,7 +420,7 @@ Value assign(Value* target, Value v) {
     switch (tg.kind) {
     case target_new_global:
     case target_cell:
-        if (tag_of(*tg.place) == tag_record) return record_assign(tg.place, v, builtin_assign);
+        if (tag_of(*tg.place) == tag_record) return record_assign(tg.place, v, assign_symbol);
         *tg.place = v;
         return v;
     case target_element:
@@ -476,9 +457,9 @@ Value assign(Value* target, Value v) {
                 if (tag_of(p) != tag_pointer) {
                     result = abort_with_error();
                 } else if (value_address(p)[2] == nil_value) {
-                    result = fail(builtin_assign, err_nil_pointer, void_value);
+                    result = fail(assign_symbol, err_nil_pointer, void_value);
                 } else {
-                    result = record_assign(value_address(p) + 2, *value_slot, builtin_assign);
+                    result = record_assign(value_address(p) + 2, *value_slot, assign_symbol);
                 }
             }
             }
@@ -488,7 +469,7 @@ Value assign(Value* target, Value v) {
         return result;
     }
     default:
-        return fail(builtin_assign, err_variable_symbol, *target);
+        return fail(assign_symbol, err_variable_symbol, *target);
     }
 }
 
@@ -569,12 +550,12 @@ void core_register() {
 
     keyword_exit = keyword("exit", none_value);
     keyword_break = keyword("break", none_value);
-    builtin_exit = make_internal_builtin("exit", sym_special, handle_exit, none_value);
-    builtin_break = make_internal_builtin("break", sym_special, handle_break, none_value);
+    exit_symbol = make_internal_builtin("exit", sym_special, handle_exit, none_value);
+    break_symbol = make_internal_builtin("break", sym_special, handle_break, none_value);
 
-    builtin_equal = make_internal_builtin("=", sym_builtin, handle_equal, none_value);
-    builtin_not_equal = make_internal_builtin("/=", sym_builtin, handle_not_equal, none_value);
-    builtin_assign = make_internal_builtin(":= ", sym_special, handle_assign, none_value);
+    equal_symbol = make_internal_builtin("=", sym_builtin, handle_equal, none_value);
+    not_equal_symbol = make_internal_builtin("/=", sym_builtin, handle_not_equal, none_value);
+    assign_symbol = make_internal_builtin(":= ", sym_special, handle_assign, none_value);
 
     keyword_function = keyword("function", none_value);
     keyword_procedure = keyword("procedure", none_value);
@@ -585,8 +566,8 @@ void core_register() {
     keyword_while = keyword("while", none_value);
     keyword_for = keyword("for", none_value);
     keyword_if = keyword("if", none_value);
-    builtin_var_marker = make_internal_builtin("_var", sym_special, handle_var_marker, none_value);
-    builtin_var = make_internal_builtin("var", sym_special, handle_var, none_value);
+    var_marker_symbol = make_internal_builtin("_var", sym_special, handle_var_marker, none_value);
+    var_symbol = make_internal_builtin("var", sym_special, handle_var, none_value);
     const_holder = make_internal_symbol("const", sym_internal, void_value, 0);
 
     syntax_to = syntax_word("to");
@@ -598,15 +579,15 @@ void core_register() {
     syntax_begin = syntax_word("begin");
     syntax_end = syntax_word("end");
 
-    builtin_not = make_internal_builtin("not", sym_builtin, handle_not, none_value);
-    builtin_return = make_internal_builtin("return", sym_builtin, handle_return, none_value);
-    keyword_not = keyword("not", builtin_not);
-    keyword_return = keyword("return", builtin_return);
+    not_symbol = make_internal_builtin("not", sym_builtin, handle_not, none_value);
+    return_symbol = make_internal_builtin("return", sym_builtin, handle_return, none_value);
+    keyword_not = keyword("not", not_symbol);
+    keyword_return = keyword("return", return_symbol);
 
-    builtin_and = make_internal_builtin("and", sym_special, handle_and, 211u << 16);
-    builtin_or = make_internal_builtin("or", sym_special, handle_or, 201u << 16);
-    word_and = define_symbol("and", sym_infix_word, builtin_and);
-    word_or = define_symbol("or", sym_infix_word, builtin_or);
+    and_symbol = make_internal_builtin("and", sym_special, handle_and, 211u << 16);
+    or_symbol = make_internal_builtin("or", sym_special, handle_or, 201u << 16);
+    word_and = define_symbol("and", sym_infix_word, and_symbol);
+    word_or = define_symbol("or", sym_infix_word, or_symbol);
 
     true_symbol = define_symbol("true", sym_named_constant, true_value);
     false_symbol = define_symbol("false", sym_named_constant, false_value);

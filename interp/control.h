@@ -7,30 +7,8 @@
 // abort statements.  Other subsystems reach these symbols through the
 // globals below (fixed once start-up is done).
 #pragma once
+#include "core/names.h"
 #include "core/value.h"
-
-// --- core symbols -------------------------------------------------------------------
-extern Value boolean_type;                   // type `boolean`, prototype false_value
-extern Value keyword_exit, keyword_break;    // kind 96; also the abort reasons
-extern Value keyword_return;                 // kind 96, value = builtin_return; abort reason
-extern Value keyword_not;                    // kind 96, value = builtin_not
-extern Value keyword_function, keyword_procedure;
-extern Value keyword_var, keyword_const, keyword_type;   // var: result of a declaration
-extern Value keyword_while, keyword_for, keyword_if;
-extern Value syntax_external, syntax_to, syntax_by, syntax_do, syntax_then;
-extern Value syntax_elsif, syntax_else, syntax_begin, syntax_end;
-extern Value builtin_exit, builtin_break;    // kind 32, unlisted; parser makes tag_call0 of them
-extern Value builtin_equal, builtin_not_equal;   // `=`, `/=` kind 16, unlisted
-extern Value builtin_assign;                 // ":= " kind 32, unlisted; context of assignment errors
-extern Value builtin_var;                    // `var` kind 32: global declaration
-extern Value builtin_var_marker;             // `_var` kind 32: by-reference parameter marker
-extern Value builtin_not, builtin_return;    // kind 16, unlisted
-extern Value builtin_and, builtin_or;        // kind 32, unlisted; extra high half 211 / 201
-extern Value word_and, word_or;              // kind 48, listed; value = the builtin
-extern Value true_symbol, false_symbol;      // kind 64
-extern Value const_holder;                   // unlisted `const` (226): value = constant table
-extern Value package_qaldor, package_user;   // kind 224, self-valued
-extern Value timer_symbol, make_unbound_symbol, symbols_symbol;
 
 // --- assignment ---------------------------------------------------------------------
 enum TargetKind : int {

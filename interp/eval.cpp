@@ -238,7 +238,7 @@ Value dispatch() {
         case tag_special_calln:
             return call_handler(node_cells()[0], payload_of(node_cells()[1]));
         case tag_builtin_call1:
-            if (node_cells()[0] == builtin_return) {
+            if (node_cells()[0] == return_symbol) {
                 // `return` inline: it ends nearly every function call.
                 Value x = eval(node_cells() + 1);
                 if (x == abort_value) {
@@ -389,8 +389,8 @@ inline std::int32_t small_value(Value v) {   // a fixnum's value
     else if (sym == greater_symbol) *out = make_boolean(a > b);
     else if (sym == less_equal_symbol) *out = make_boolean(a <= b);
     else if (sym == greater_equal_symbol) *out = make_boolean(a >= b);
-    else if (sym == builtin_equal) *out = make_boolean(a == b);
-    else if (sym == builtin_not_equal) *out = make_boolean(a != b);
+    else if (sym == equal_symbol) *out = make_boolean(a == b);
+    else if (sym == not_equal_symbol) *out = make_boolean(a != b);
     else return false;
     return true;
 }
@@ -553,7 +553,7 @@ Value eval_here(Value* place);
                 break;
             }
             *eval_top = n == 1 ? cells[1] : node_cells()[1];
-        } else if (tag == tag_builtin_call1 && cells[0] == builtin_return) {
+        } else if (tag == tag_builtin_call1 && cells[0] == return_symbol) {
             // The value of a return, often the sum of two calls.
             Value* xp = const_cast<Cell*>(cells) + 1;
             Value xe = *xp;

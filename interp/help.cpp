@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/names.h"
 #include "core/symbols.h"
 #include "interp/startup.h"
 #include "output/text.h"

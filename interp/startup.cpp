@@ -1,7 +1,9 @@
 // Start-up, the main loop, and the builtins halt and system.  See startup.h.
 #include "interp/startup.h"
 
+#include "files/paths.h"
 #include "interp/help.h"
+#include "interp/usage.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,11 +16,11 @@
 #include "console/console.h"
 #include "core/errors.h"
 #include "core/heap.h"
+#include "core/streams.h"
 #include "core/symbols.h"
 #include "data/arrays.h"
 #include "files/files.h"
 #include "files/load.h"
-#include "files/streams.h"
 #include "interp/control.h"
 #include "interp/eval.h"
 #include "output/print.h"
@@ -164,8 +166,23 @@ void locate_help_file(const StartupSettings& s) {
             return;
         }
     }
+#if defined(QALDOR_SHARE_FROM_BIN)
+    // Where `cmake --install` puts it relative to the binary, whatever the
+    // prefix: an installed or unpacked qaldor needs no -H.
+    if (program_directory[0]) {
+        char share[4096];
+        join_path(share, sizeof share, program_directory, QALDOR_SHARE_FROM_BIN);
+        if (share[0]) {
+            join_path(candidate, sizeof candidate, share, "qaldor.hlp");
+            if (readable_file(candidate)) {
+                std::snprintf(help_path, sizeof help_path, "%s", candidate);
+                return;
+            }
+        }
+    }
+#endif
 #if defined(QALDOR_SHARE_DIR)
-    // Where `cmake --install` puts it, so an installed qaldor needs no -H.
+    // The configured prefix's directory.
     join_path(candidate, sizeof candidate, QALDOR_SHARE_DIR, "qaldor.hlp");
     if (readable_file(candidate)) std::snprintf(help_path, sizeof help_path, "%s", candidate);
 #endif
@@ -241,35 +258,37 @@ void register_subsystems() {
 
 namespace {
 
-// Returns false when the program file ended with exit.
-bool load_program(int argc, char** argv, const StartupSettings& s) {
+// What start-up loading leaves for the loop to do.
+enum class LoadOutcome { go_on, exited, not_found };
+
+LoadOutcome load_program(int argc, char** argv, const StartupSettings& s) {
     if (s.init_code && config_path[0]) {
         if (s.verbose) {
             new_line(stdout_stream);
             put_text(stdout_stream, "(** loading init code **)");
             new_line(stdout_stream);
         }
-        if (load_file(config_path, s.verbose, true) == load_exit) return false;
+        if (load_file(config_path, s.verbose, true) == load_exit) return LoadOutcome::exited;
     }
     int first = s.program_index;
     int count = first ? argc - first : 0;
     if (count > max_program_arguments) count = max_program_arguments;
     set_program_arguments(count, first ? argv + first : nullptr);
-    if (!first) return true;
+    if (!first) return LoadOutcome::go_on;
     static char name[file_name_capacity];
-    if (!add_default_extension(name, argv[first], ".qld", load_symbol)) return true;
+    if (!add_default_extension(name, argv[first], ".qld", load_symbol)) return LoadOutcome::go_on;
     if (s.verbose) {
         new_line(stdout_stream);
         put_format(stdout_stream, "(** loading ~A **)", reinterpret_cast<std::intptr_t>(name));
         new_line(stdout_stream);
     }
     int r = load_file(name, s.verbose, false);
-    if (r == load_exit) return false;
+    if (r == load_exit) return LoadOutcome::exited;
     if (r != load_ok) {
         put_format(stderr_stream, "error while loading file ~A", reinterpret_cast<std::intptr_t>(name));
         new_line(stderr_stream);
     }
-    return true;
+    return r == load_not_found ? LoadOutcome::not_found : LoadOutcome::go_on;
 }
 
 void shift_results(Value result) {
@@ -321,19 +340,27 @@ void main_loop() {
 
 int run(int argc, char** argv) {
     StartupSettings& s = startup_settings;
-    s = StartupSettings{0, 0, true, nullptr, nullptr, false, 0};
+    s = StartupSettings{};
+    s.verbose = true;
     find_program_directory(argc > 0 ? argv[0] : nullptr);
     read_config(s);
     parse_command_line(s, argc, argv);
+    if (s.long_option) return run_long_option(s.long_option);
+    // With standard input not a terminal qaldor is a filter: the banner
+    // only on request, and an exit status that tells whether all went well.
+    filter_mode = !isatty(0);
     locate_help_file(s);
     install_interrupt_handlers();
+    int status = 0;
     try {
         heap_init(s.memory_kb);
         output_init(s.columns);
         register_subsystems();
         package_mark = static_fill;
-        if (s.verbose) print_banner();
-        if (load_program(argc, argv, s)) main_loop();
+        if (s.verbose && (!filter_mode || s.verbose_asked)) print_banner();
+        LoadOutcome loaded = load_program(argc, argv, s);
+        if (loaded == LoadOutcome::not_found && filter_mode) status = exit_usage;
+        else if (loaded == LoadOutcome::go_on) main_loop();
     } catch (const ResetSignal&) {
         // Resets before the loop end the program inside raise_reset; this is
         // the backstop for anything thrown before in_loop is set.
@@ -346,7 +373,8 @@ int run(int argc, char** argv) {
     protocol_close();
     close_all_files();
     heap_shutdown();
-    return 0;
+    if (status == 0 && ((filter_mode && error_reported) || output_failed())) status = exit_errors;
+    return status;
 }
 
 }  // namespace
@@ -364,7 +392,10 @@ void apply_option(StartupSettings& s, int letter, const char* value) {
     case 'M': s.memory_kb = option_number(value); break;
     case 'P': s.path = value; break;
     case 'Q': s.verbose = false; break;
-    case 'V': s.verbose = true; break;
+    case 'V':
+        s.verbose = true;
+        s.verbose_asked = true;
+        break;
     default: break;
     }
 }
@@ -372,6 +403,16 @@ void apply_option(StartupSettings& s, int letter, const char* value) {
 void parse_command_line(StartupSettings& s, int argc, char** argv) {
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; ++i) {
+        if (argv[i][1] == '-') {
+            // "--" ends the options, so a program file may begin with '-';
+            // any longer word is a long option, handled before start-up.
+            if (argv[i][2] == 0) {
+                ++i;
+                break;
+            }
+            s.long_option = argv[i];
+            break;
+        }
         int letter = upper(static_cast<unsigned char>(argv[i][1]));
         if (letter == 0) continue;
         const char* value = "";
@@ -381,7 +422,7 @@ void parse_command_line(StartupSettings& s, int argc, char** argv) {
         }
         apply_option(s, letter, value);
     }
-    s.program_index = i < argc ? i : 0;
+    s.program_index = i < argc && !s.long_option ? i : 0;
 }
 
 void main_register() {

@@ -11,10 +11,12 @@ struct StartupSettings {
     long memory_kb;          // -M (0: the heap's default)
     int columns;             // -C (0: the printer's default)
     bool verbose;            // -Q clears, -V sets
+    bool verbose_asked;      // -V was given (in filter mode only that shows the banner)
     const char* help_dir;    // -H (nullptr: none)
     const char* path;        // -P (kept, no effect)
     bool init_code;          // qaldor.cfg has a "-init" line
     int program_index;       // argv index of the program file, 0 when none
+    const char* long_option; // the first word beginning with "--" (not "--" alone)
 };
 
 extern StartupSettings startup_settings;

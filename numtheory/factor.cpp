@@ -10,6 +10,7 @@
 #include "arith/scratch.h"
 #include "core/errors.h"
 #include "core/heap.h"
+#include "core/names.h"
 #include "numtheory/modular.h"
 #include "numtheory/primes.h"
 #include "output/text.h"

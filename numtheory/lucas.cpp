@@ -7,6 +7,7 @@
 #include "arith/nat.h"
 #include "arith/scratch.h"
 #include "core/errors.h"
+#include "core/names.h"
 #include "numtheory/modular.h"
 
 Value mod_coshmult_symbol, mod_pemult_symbol;

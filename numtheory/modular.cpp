@@ -8,6 +8,7 @@
 #include "arith/integer.h"
 #include "arith/scratch.h"
 #include "core/errors.h"
+#include "core/names.h"
 #include "core/symbols.h"
 #include "interp/control.h"
 #include "interp/eval.h"
@@ -50,11 +51,12 @@ int mod_pow(Digit* b, int nb, const Digit* e, int ne, const Digit* m, int nm, Di
     nb = nat_mod(b, nb, m, nm, nullptr);
     if (nb == 0) return 0;
     if (nm <= 4) return small_pow(b, nb, e, ne, m, nm, r);
-    if (!uses_kernel_path(m, nm)) return mont_pow(b, nb, e, ne, m, nm, r);
+    if (!uses_kernel_path(m, nm)) return mont_pow(b, nb, e, ne, m, nm, r, poll_user_interrupt);
     // Even modulus: left-to-right binary powering, reduced at every step.
     nat_copy(b, nb, r);
     int nr = nb;
     for (int k = bit_count(e, ne) - 2; k >= 0; --k) {
+        poll_user_interrupt();
         nr = kernel_mulmod(r, nr, r, nr, m, nm, work);
         if ((e[k >> 4] >> (k & 15)) & 1) nr = kernel_mulmod(r, nr, b, nb, m, nm, work);
     }
@@ -288,7 +290,7 @@ int nat_factorial(unsigned n, Digit* dst) {
 // --- builtins ----------------------------------------------------------------------------------
 
 
-Value mod_power_symbol, gcd_symbol, gcdx_symbol, mod_inverse_symbol, jacobi_symbol, factorial_symbol;
+Value gcd_symbol, gcdx_symbol, mod_inverse_symbol, jacobi_symbol, factorial_symbol;
 
 namespace {
 

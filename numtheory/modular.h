@@ -4,7 +4,8 @@
 //
 // The digit routines below work on magnitudes (Digit arrays, least
 // significant first, normalised) in storage the caller owns; they never
-// allocate, report or poll.  The builtins read their arguments in place,
+// allocate or report, and only mod_pow polls (the user interrupt, once per
+// squaring and multiplication of its power loop).  The builtins read their arguments in place,
 // compute in the scratch areas and make one Value at the end (two more for
 // `gcdx`); every scratch area is carved with its size before it is written,
 // and a number too long for the room is refused with "arithmetic overflow".
@@ -50,7 +51,6 @@ int nat_factorial(unsigned n, Digit* dst);
 
 // --- builtins and registration ---------------------------------------------------------
 
-extern Value mod_power_symbol;   // `** mod`, unlisted: the parser builds its calls
 extern Value gcd_symbol, gcdx_symbol, mod_inverse_symbol, jacobi_symbol, factorial_symbol;
 
 // All may collect.

@@ -7,7 +7,8 @@
 // hardware remainder.  Both give exactly b^e mod m; only the speed differs
 // from the kernel's multiply-and-divide.
 //
-// Nothing here allocates, reports or polls.
+// Nothing here allocates or reports; the power loop polls only through the
+// hook its caller passes.
 #pragma once
 #include <cstdint>
 #include "arith/nat.h"
@@ -16,8 +17,14 @@
 constexpr int mont_max_digits = 5000;
 
 // r = b^e mod m for an odd m of 5..mont_max_digits Digits, b < m.  r has
-// room nm; returns the normalised length of r.
-int mont_pow(const Digit* b, int nb, const Digit* e, int ne, const Digit* m, int nm, Digit* r);
+// room nm; returns the normalised length of r.  When step is given it is
+// called before every squaring and multiplication of the power loop (the
+// interpreter passes its interrupt poll, which may throw: no temporaries
+// are live at that point).  Room: the static arena here; moduli of 8 limbs
+// (32 Digits) or more also take about 8n limbs of the kernel's arena during
+// each step.
+int mont_pow(const Digit* b, int nb, const Digit* e, int ne, const Digit* m, int nm, Digit* r,
+             void (*step)() = nullptr);
 
 // r = b^e mod m for m < 2^64 (nm 1..4 Digits, m != 0), b < m; r has room 4.
 int small_pow(const Digit* b, int nb, const Digit* e, int ne, const Digit* m, int nm, Digit* r);

@@ -9,6 +9,7 @@
 #include "arith/nat.h"
 #include "core/errors.h"
 #include "core/heap.h"
+#include "core/names.h"
 #include "core/symbols.h"
 #include "interp/control.h"
 #include "interp/eval.h"

@@ -6,16 +6,17 @@
 
 #include "arith/float.h"
 #include "core/errors.h"
+#include "core/names.h"
+#include "core/streams.h"
 #include "core/symbols.h"
-#include "files/load.h"
-#include "files/streams.h"
+#include "files/paths.h"
 #include "interp/eval.h"
 #include "output/format.h"
 #include "output/text.h"
 
 bool readable_output = true;
 
-Value format_builtin;
+Value format_symbol;
 Value write_symbol, writeln_symbol, write_keyword, writeln_keyword;
 Value protocol_symbol;
 Value base_symbol, group_symbol, columns_symbol, digits_symbol;
@@ -91,7 +92,13 @@ void print_string(Value stream, Value v, int w) {
         fill_blanks(chunk, pad);
         put_text(stream, chunk);
     }
-    if (readable) put_wrapped(stream, "\"", width, mark);
+    if (readable) {
+        // The closing quote belongs to the text's last line: the wrapping
+        // above leaves at least the column before max_column free for it,
+        // so it never forces a line end (and an empty line) of its own.
+        emit_char(stream, '"');
+        set_stream_column(stream, stream_column(stream) + 1);
+    }
 }
 
 void print_character(Value stream, Value v, int w) {
@@ -206,6 +213,64 @@ void print_integer_fields(Value stream, Value v, Value* fields, int k) {
 }
 
 }  // namespace
+
+namespace {
+
+void emit_raw(Value stream, const char* text, long n) {
+    for (long i = 0; i < n; ++i) emit_char(stream, static_cast<unsigned char>(text[i]));
+}
+
+long letters_in(const char* text, long n) {
+    long count = 0;
+    for (long i = 0; i < n; ++i)
+        if (text[i] != '\n' && text[i] != ' ' && text[i] != '_' && text[i] != '\\') ++count;
+    return count;
+}
+
+}  // namespace
+
+void print_message_value(Value stream, Value v) {
+    // Printed once into the capture, with the stream's own wrapping, so that
+    // what is shown keeps its line breaks; then written for real.
+    int column = stream_column(stream);
+    OutputCapture cap;
+    set_output_capture(&cap);
+    print_value(stream, v);
+    set_output_capture(nullptr);
+    int end_column = stream_column(stream);
+    set_stream_column(stream, column);
+    constexpr long head_max = OutputCapture::head_capacity, tail_max = OutputCapture::tail_capacity;
+    if (cap.total <= message_value_limit && cap.total <= head_max + tail_max) {
+        long from_head = cap.total < head_max ? cap.total : head_max;
+        emit_raw(stream, cap.head, from_head);
+        for (long i = from_head; i < cap.total; ++i) emit_char(stream, static_cast<unsigned char>(cap.tail[i % tail_max]));
+        set_stream_column(stream, end_column);
+        return;
+    }
+    // The head up to its last line end; the tail from its first.
+    long head_len = head_max;
+    while (head_len > 0 && cap.head[head_len - 1] != '\n') --head_len;
+    if (head_len == 0) head_len = head_max;
+    char tail[tail_max];
+    long first = cap.total - tail_max;
+    for (long i = 0; i < tail_max; ++i) tail[i] = cap.tail[(first + i) % tail_max];
+    long skip = 0;
+    while (skip < tail_max && tail[skip] != '\n') ++skip;
+    skip = skip < tail_max ? skip + 1 : 0;
+    long tail_len = tail_max - skip;
+    emit_raw(stream, cap.head, head_len);
+    if (cap.head[head_len - 1] != '\n') emit_char(stream, '\n');
+    unsigned tag = tag_of(v);
+    if (tag == tag_tuple && header_count(*value_address(v)) > 0) tag = tag_of(value_address(v)[1]);
+    long left_out = cap.letters - letters_in(cap.head, head_len) - letters_in(tail + skip, tail_len);
+    char marker[96];
+    int n = std::snprintf(marker, sizeof marker, "\xE2\x80\xA6 %ld %s left out \xE2\x80\xA6\n", left_out,
+                          is_integer_tag(tag) ? "digits" : "characters");
+    emit_raw(stream, marker, n);
+    emit_raw(stream, tail + skip, tail_len);
+    // Without a line end in the tail its column is its length.
+    set_stream_column(stream, skip ? end_column : static_cast<int>(tail_len));
+}
 
 void print_value(Value stream, Value v) {
     Value* fields = nullptr;
@@ -443,15 +508,14 @@ Value builtin_protocol(int n) {
 }
 
 void protocol_close() {
-    if (protocol_file()) std::fflush(protocol_file());
-    set_protocol_file(nullptr);
+    set_protocol_file(nullptr);   // flushes, noting a failure
 }
 
 // --- registration -------------------------------------------------------------------------
 
 void printer_register() {
     format_builtins_register();
-    format_builtin = make_internal_builtin("", sym_builtin, format_value, none_value);
+    format_symbol = make_internal_builtin("", sym_builtin, format_value, none_value);
     write_symbol = make_internal_builtin("write", sym_builtin, builtin_write, static_cast<Cell>(6) << 16);
     writeln_symbol = make_internal_builtin("writeln", sym_builtin, builtin_writeln, static_cast<Cell>(4) << 16);
     write_keyword = define_symbol("write", sym_keyword, write_symbol);

@@ -19,6 +19,12 @@ extern bool readable_output;
 
 // Writes v on the stream.  Never allocates.
 void print_value(Value stream, Value v);
+// As print_value, for a value shown in a message: a value whose printed form
+// is longer than message_value_limit characters keeps its first and last
+// lines, and a line "… N digits left out …" (characters, for other kinds)
+// replaces the middle.  Never allocates.
+constexpr long message_value_limit = 400;
+void print_message_value(Value stream, Value v);
 
 // The unnamed format builtin (kind 16, 2 arguments: the evaluated value and
 // the tuple of field expressions, which it evaluates itself as needed).
@@ -38,12 +44,12 @@ Value builtin_protocol(int n);
 void protocol_close();
 
 // Symbols of this subsystem.
-//   format_builtin: the unnamed format builtin the parser puts in the format
+//   format_symbol: the unnamed format builtin the parser puts in the format
 //                   node (tag 18) of an argument with fields.
 //   write_symbol, writeln_symbol: the unlisted builtins behind the keywords.
 //   base_symbol, group_symbol, columns_symbol, digits_symbol: the format
 //                   names (kind 0), recognised by format_value.
-extern Value format_builtin;
+extern Value format_symbol;
 extern Value write_symbol, writeln_symbol, write_keyword, writeln_keyword;
 extern Value protocol_symbol;
 extern Value base_symbol, group_symbol, columns_symbol, digits_symbol;

@@ -1,10 +1,11 @@
 // Output layer: routing, columns, wrapping, the formatter.
 #include "output/text.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "core/heap.h"
-#include "files/streams.h"
+#include "core/streams.h"
 
 char format_buffer[format_buffer_size];
 int line_width = 80;
@@ -20,10 +21,10 @@ std::FILE* last_console = nullptr;   // the standard file written last
 // switching so that the text keeps the order in which it was produced.
 inline void console_put(std::FILE* f, int ch) {
     if (f != last_console) {
-        if (last_console) std::fflush(last_console);
+        if (last_console && std::fflush(last_console) != 0) note_write_failure(last_console, errno);
         last_console = f;
     }
-    std::putc(ch, f);
+    if (std::putc(ch, f) == EOF) note_write_failure(f, errno);
 }
 
 inline bool is_console(Value s) { return s == stdout_stream || s == stderr_stream; }
@@ -46,25 +47,48 @@ void set_stream_column(Value s, int c) {
 long fuzz_output_budget = 1L << 40;
 #endif
 
+namespace {
+OutputCapture* capture;
+
+void capture_char(int ch) {
+    if (capture->total < OutputCapture::head_capacity) capture->head[capture->total] = static_cast<char>(ch);
+    capture->tail[capture->total % OutputCapture::tail_capacity] = static_cast<char>(ch);
+    ++capture->total;
+    if (ch != '\n' && ch != ' ' && ch != '_' && ch != '\\') ++capture->letters;
+}
+}  // namespace
+
+void set_output_capture(OutputCapture* c) {
+    if (c) {
+        c->total = 0;
+        c->letters = 0;
+    }
+    capture = c;
+}
+
 void emit_char(Value s, int ch) {
+    if (capture) {
+        capture_char(ch);
+        return;
+    }
 #if defined(QALDOR_FUZZ)
     if (--fuzz_output_budget < 0) return;
 #endif
     if (protocol_active && is_console(s)) {
-        if (protocol) std::putc(ch, protocol);
+        if (protocol && std::putc(ch, protocol) == EOF) note_write_failure(protocol, errno, "the protocol file");
         console_put(stdout, ch);
         return;
     }
     std::FILE* f = stream_file(s);
     if (!f) return;
     if (f == stdout || f == stderr) console_put(f, ch);
-    else std::putc(ch, f);
+    else if (std::putc(ch, f) == EOF) note_write_failure(f, errno);
 }
 
 void flush_console() {
-    std::fflush(stdout);
+    if (std::fflush(stdout) != 0) note_write_failure(stdout, errno);
     std::fflush(stderr);
-    if (protocol) std::fflush(protocol);
+    if (protocol && std::fflush(protocol) != 0) note_write_failure(protocol, errno, "the protocol file");
 }
 
 int put_wrapped(Value s, const char* text, int width, int mark) {
@@ -144,7 +168,10 @@ void protocol_put_text(const char* text) {
 }
 
 void set_protocol_file(std::FILE* f) {
-    if (protocol && protocol != f) std::fclose(protocol);
+    if (protocol && protocol != f) {
+        if (std::fflush(protocol) != 0) note_write_failure(protocol, errno, "the protocol file");
+        std::fclose(protocol);
+    }
     protocol = f;
     protocol_active = f != nullptr;
 }

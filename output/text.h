@@ -26,6 +26,19 @@ int stream_column(Value stream);
 void set_stream_column(Value stream, int column);
 
 void emit_char(Value stream, int ch);     // routes one character, no column
+
+// While a capture is set, every character emit_char is given goes to it
+// instead: the first head_capacity characters and a ring of the last
+// tail_capacity, with the total count.  Message values are measured and cut
+// so (print_message_value).
+struct OutputCapture {
+    static constexpr int head_capacity = 200, tail_capacity = 200;
+    char head[head_capacity];
+    char tail[tail_capacity];   // ring: character i is at i % tail_capacity
+    long total;
+    long letters;               // characters other than line ends, blanks, '_', '\\'
+};
+void set_output_capture(OutputCapture* capture);   // nullptr ends it
 #if defined(QALDOR_FUZZ)
 // The fuzz build drops output beyond this many characters per input.
 extern long fuzz_output_budget;

@@ -8,10 +8,11 @@
 #include "console/console.h"
 #include "core/errors.h"
 #include "core/heap.h"
+#include "core/names.h"
+#include "core/streams.h"
 #include "core/symbols.h"
 #include "data/arrays.h"
 #include "data/records.h"
-#include "files/streams.h"
 #include "interp/control.h"
 #include "interp/eval.h"
 #include "numtheory/modular.h"
@@ -25,7 +26,6 @@ unsigned parser_state = 0;
 int slot_counter = 0;
 Value syntax_error_symbol = 0;
 Value history_marker = 0;
-Value end_word = 0;
 Value reader_stream = 0;
 
 // --- shared helpers -----------------------------------------------------------------------
@@ -227,7 +227,7 @@ static Value parse_index(Value* slot) {
         step(true);
         Value j;
         if (cur() == TOK_RBRACKET) {
-            j = end_word ? end_word : void_value;
+            j = syntax_end;
         } else {
             j = parse_expression(reader_stream, 0);
             if (failed(j)) {
@@ -397,7 +397,12 @@ Value parse_primary(Value, bool* complete) {
         int n = ident_buffer[1] == 0 ? 1 : (ident_buffer[1] == '!' ? (ident_buffer[2] == '!' ? 3 : 2)
                                                                     : static_cast<unsigned char>(ident_buffer[1]));
         int next = step(false);
-        if (next != TOK_EOL && next != TOK_EOF) return abort_value;
+        if (next != TOK_EOL && next != TOK_EOF) {
+            // "a != b" scans as a history reference followed by "=".
+            if (n == 1 && next == TOK_EQ)
+                return parse_error(syntax_error_symbol, "not-equal is written /=, as in a /= b", void_value);
+            return parse_error(syntax_error_symbol, "a history reference must end its line", void_value);
+        }
         set_symbol_value(history_marker, make_fixnum(static_cast<std::uint16_t>(n)));
         *complete = true;
         return history_marker;
@@ -467,7 +472,7 @@ void skip_to_line_end(Value) {
 
 // --- units -----------------------------------------------------------------------------------------------------
 static bool is_exit_node(Value v) {
-    return builtin_exit && v == with_tag(builtin_exit, tag_call0);
+    return exit_symbol && v == with_tag(exit_symbol, tag_call0);
 }
 
 // Leaves read_unit: stacks back to their entry level, the previous reader
@@ -531,6 +536,12 @@ Value read_unit(Value stream, int mode) {
             if (!go_on) break;
             continue;
         }
+        // Only a separator or a line end is stepped over.  Any other token
+        // (a number, string or bracket that starts the next line) begins
+        // the next unit: stepping over it would lose it.
+        if (pending != TOK_SEMICOLON && pending != TOK_STOP && pending != TOK_HELP && pending != TOK_EOL &&
+            pending != TOK_EOF)
+            break;
         int t = step(false);
         go_on = !(t == TOK_EOL || t == TOK_EOF);
         if (!go_on) break;
@@ -565,7 +576,6 @@ void reset_parser() {
 void parser_register() {
     syntax_error_symbol = make_self_symbol("syntax error", sym_system);
     history_marker = recall_selector ? recall_selector : make_internal_symbol("!", sym_system, make_fixnum(1), none_value);
-    end_word = syntax_end;
     heap_add_root(&reader_stream);
     reader_stream = stdin_stream;
     reset_parser_hook = reset_parser;

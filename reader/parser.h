@@ -56,7 +56,6 @@ void reset_parser();
 // --- symbols ------------------------------------------------------------------------
 extern Value syntax_error_symbol;  // `syntax error` (unlisted, kind 224): the failure marker
 extern Value history_marker;       // `!` (kind 224): recall request, value = fixnum n
-extern Value end_word;             // syntax word `end` (also the open end of a[i..])
 
 // Symbol of an operator token's builtin, or void_value before registration.
 Value token_operator(int token);

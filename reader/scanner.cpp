@@ -5,15 +5,15 @@
 
 #include "arith/decimal.h"
 #include "arith/float.h"
+#include "arith/integer.h"
 #include "arith/nat.h"
 #include "console/console.h"
 #include "core/errors.h"
 #include "core/heap.h"
+#include "core/names.h"
+#include "core/streams.h"
 #include "core/symbols.h"
 #include "data/arrays.h"
-#include "files/streams.h"
-#include "arith/integer.h"
-#include "interp/control.h"
 #include "output/text.h"
 #include "reader/parser.h"
 
@@ -465,9 +465,9 @@ static int scan_history() {
 Value token_operator(int token) {
     Value v = 0;
     switch (token) {
-    case TOK_ASSIGN: v = builtin_assign; break;
-    case TOK_EQ: v = builtin_equal; break;
-    case TOK_NE: v = builtin_not_equal; break;
+    case TOK_ASSIGN: v = assign_symbol; break;
+    case TOK_EQ: v = equal_symbol; break;
+    case TOK_NE: v = not_equal_symbol; break;
     case TOK_LT: v = less_symbol; break;
     case TOK_LE: v = less_equal_symbol; break;
     case TOK_GT: v = greater_symbol; break;

@@ -13,54 +13,9 @@
 // collect (the console stores finished inputs in the history).
 #pragma once
 #include <cstdint>
+#include "core/names.h"
 #include "core/value.h"
 
-// --- token codes ---------------------------------------------------------------
-// The codes are visible: an unexpected token is reported with its code, and
-// the binding power of an infix operator follows from its code.
-enum : int {
-    TOK_EOF = -1,
-    TOK_EOL = 0,
-    TOK_LPAREN = 10,
-    TOK_RPAREN = 11,
-    TOK_LBRACKET = 12,
-    TOK_RBRACKET = 13,
-    TOK_LBRACE = 14,
-    TOK_RBRACE = 15,
-    TOK_COMMA = 20,
-    TOK_COLON = 21,
-    TOK_SEMICOLON = 22,
-    TOK_STOP = 30,
-    TOK_RANGE = 31,
-    TOK_FIELD_DOT = 32,
-    TOK_CARET = 40,
-    TOK_HISTORY = 60,
-    TOK_HELP = 70,
-    TOK_ASSIGN = 101,
-    TOK_OR = 201,        // operator words: never scanned, derived by the parser
-    TOK_AND = 211,
-    TOK_EQ = 300,
-    TOK_NE = 310,
-    TOK_LT = 320,
-    TOK_LE = 330,
-    TOK_GT = 340,
-    TOK_GE = 350,
-    TOK_PLUS = 400,
-    TOK_MINUS = 410,
-    TOK_STAR = 500,
-    TOK_SLASH = 510,
-    TOK_DIV = 520,
-    TOK_MOD = 540,
-    TOK_NEGATE = 601,    // binding power of the operand of a prefix minus
-    TOK_POWER = 701,
-    TOK_CHAR = 2020,
-    TOK_INTEGER = 2030,
-    TOK_FLOAT = 2040,
-    TOK_STRING = 2050,
-    TOK_BYTES = 2052,
-    TOK_IDENT = 2060,
-    TOK_BAD = -32768,
-};
 
 // --- sources ------------------------------------------------------------------------
 enum : int { SOURCE_TERMINAL = 1, SOURCE_FILE = 2, SOURCE_STRING = 3 };

@@ -7,10 +7,11 @@
 #include "arith/integer.h"
 #include "core/errors.h"
 #include "core/heap.h"
+#include "core/names.h"
+#include "core/streams.h"
 #include "data/arrays.h"
 #include "data/records.h"
 #include "files/files.h"
-#include "files/streams.h"
 #include "interp/control.h"
 #include "interp/eval.h"
 #include "output/print.h"
@@ -525,7 +526,7 @@ Value parse_var_section() {
     if (ending == syntax_end) step(false);
     tuple_from_args(total);
     tuple_from_work(total);
-    Value node = make_call_node(builtin_var, 2);
+    Value node = make_call_node(var_symbol, 2);
     arg_top = a0;
     work_top = w0;
     return node;
@@ -568,7 +569,7 @@ Value parse_const_section() {
             undefine_names(w0);
             work_top = w0;
             arg_top = a0;
-            return parse_error(keyword_const, expected_text(builtin_equal), void_value);
+            return parse_error(keyword_const, expected_text(equal_symbol), void_value);
         }
         step(true);
         Value e = parse_expression(reader_stream, 0);
@@ -627,7 +628,7 @@ Value parse_type_section() {
             break;
         }
         if (step(true) != TOK_EQ) {
-            result = parse_error(keyword_type, expected_text(builtin_equal), void_value);
+            result = parse_error(keyword_type, expected_text(equal_symbol), void_value);
             break;
         }
         step(true);
@@ -748,7 +749,7 @@ Value parse_definition() {
             has_var = true;
             for (int i = 0; i < k; ++i) {
                 arg_push(work_at(i));
-                Value m = make_call_node(builtin_var_marker, 1);
+                Value m = make_call_node(var_marker_symbol, 1);
                 arg_drop(1);
                 work_at(i) = m;
             }
@@ -809,7 +810,7 @@ Value parse_definition() {
             if (slot_mark(sym) != 0)
                 return definition_exit(a0, w0, constants, parse_error(keyword_const, err_bad_identifier, sym));
             if (step(true) != TOK_EQ)
-                return definition_exit(a0, w0, constants, parse_error(keyword_const, expected_text(builtin_equal), void_value));
+                return definition_exit(a0, w0, constants, parse_error(keyword_const, expected_text(equal_symbol), void_value));
             step(true);
             Value e = parse_expression(reader_stream, 0);
             if (failed(e)) return definition_exit(a0, w0, constants, e);
@@ -913,7 +914,7 @@ static Value parse_write(Value keyword) {
             }
             if (fields > 0) {
                 tuple_from_args(fields);
-                Value node = make_call_node(format_builtin, 2);
+                Value node = make_call_node(format_symbol, 2);
                 arg_drop(2);
                 arg_push(node);
             }
@@ -955,7 +956,7 @@ Value parse_keyword(Value sym, bool* complete) {
         Value e = parse_expression(reader_stream, 400);
         if (failed(e)) return e;
         arg_push(e);
-        Value node = make_call_node(builtin_of_keyword(keyword_not, builtin_not), 1);
+        Value node = make_call_node(builtin_of_keyword(keyword_not, not_symbol), 1);
         arg_top = a0;
         return node;
     }
@@ -972,17 +973,17 @@ Value parse_keyword(Value sym, bool* complete) {
             if (failed(e)) return e;
         }
         arg_push(e);
-        Value node = make_call_node(builtin_of_keyword(keyword_return, builtin_return), 1);
+        Value node = make_call_node(builtin_of_keyword(keyword_return, return_symbol), 1);
         arg_top = a0;
         return node;
     }
     if (sym == keyword_exit) {
         step(false);
-        return with_tag(builtin_exit, tag_call0);
+        return with_tag(exit_symbol, tag_call0);
     }
     if (sym == keyword_break) {
         step(false);
-        return with_tag(builtin_break, tag_call0);
+        return with_tag(break_symbol, tag_call0);
     }
     if (sym == write_keyword || sym == writeln_keyword) return parse_write(sym);
     step(false);

@@ -7,7 +7,8 @@ A case file has sections introduced by lines "%%% <section>":
   input           standard input
   output          expected standard output, exact
   stderr          expected standard error, exact (absent: must be empty)
-  exit            expected exit code (default 0)
+  exit            expected exit code (default: 1 when the stderr section is
+                  not empty, since a reported error fails a filter run; else 0)
   skip-gc-stress  skip when QALDOR_GC_STRESS is set (the case depends on
                   what a collection changes, or its cost grows with the
                   square of the live data when every allocation collects)
@@ -87,7 +88,8 @@ def main():
     if err != sections.get("stderr", ""):
         show_diff("stderr", sections.get("stderr", ""), err)
         ok = False
-    want_exit = int(sections.get("exit", "0").strip() or "0")
+    default_exit = "1" if sections.get("stderr", "") else "0"
+    want_exit = int(sections.get("exit", default_exit).strip() or default_exit)
     if proc.returncode != want_exit:
         print(f"exit code {proc.returncode}, expected {want_exit}")
         ok = False

@@ -9,9 +9,9 @@
 
 #include "core/errors.h"
 #include "core/heap.h"
+#include "core/streams.h"
 #include "core/symbols.h"
 #include "core/value.h"
-#include "files/streams.h"
 #include "output/text.h"
 #include "tests/support/runtime.h"
 

@@ -18,12 +18,12 @@
 
 #include "core/errors.h"
 #include "core/heap.h"
+#include "core/streams.h"
 #include "core/symbols.h"
 #include "core/value.h"
 #include "data/arrays.h"
 #include "data/records.h"
 #include "files/files.h"
-#include "files/streams.h"
 #include "interp/control.h"
 #include "output/text.h"
 #include "tests/support/runtime.h"

@@ -18,9 +18,10 @@
 #include "arith/scratch.h"
 #include "core/errors.h"
 #include "core/heap.h"
+#include "core/names.h"
+#include "core/streams.h"
 #include "core/symbols.h"
 #include "core/value.h"
-#include "files/streams.h"
 #include "output/text.h"
 #include "tests/support/runtime.h"
 

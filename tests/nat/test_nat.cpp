@@ -654,6 +654,43 @@ TEST(NatDiv, RandomLengths) {
   }
 }
 
+#ifndef QALDOR_DIV_DC_LIMBS
+#define QALDOR_DIV_DC_LIMBS 24
+#endif
+
+// Divisor lengths around the recursive division's cut-over (in Digits: four
+// per limb) and far above it, each with quotients shorter than, equal to
+// and longer than the divisor (the blockwise path), over adversarial Digit
+// patterns: runs of 0xFFFF, a divisor top Digit of 0x8000 over zeros or
+// ones, and dividends whose quotient is all ones with the largest remainder.
+TEST(NatDiv, RecursivePathsAdversarialDigits) {
+  const int c = 4 * QALDOR_DIV_DC_LIMBS;
+  const int lengths[] = {c - 5, c - 1, c, c + 3, 2 * c + 1, 4 * c - 2, 1250};
+  for (int n : lengths) {
+    if (n < 2) continue;
+    const int quotients[] = {1, c / 2, n / 2 + 1, n - 1, n, n + 5, 3 * n + 7};
+    for (int pattern = 0; pattern < 4; ++pattern) {
+      Num y = random_num(n, 0);
+      if (pattern == 1) y = Num(n, 0xFFFF);
+      if (pattern == 2) std::fill(y.begin(), y.end() - 1, Digit(0));
+      if (pattern == 3) std::fill(y.begin(), y.end() - 1, Digit(0xFFFF));
+      if (pattern >= 2) y[n - 1] = 0x8000;
+      for (int qd : quotients) {
+        if (qd < 1 || n * (qd + n) > 3000000) continue;
+        Num ones(qd, 0xFFFF);
+        Num x;
+        switch ((pattern + qd) % 3) {
+          case 0: x = random_num(n + qd, 0); break;
+          case 1: x = Num(n + qd, 0xFFFF); break;
+          default: x = ref_add(ref_mul(y, ones), ref_sub(y, {1})); break;
+        }
+        check_divmod({"recursive paths", ref_norm(x), y});
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
 TEST(NatDiv, DivScaled) {
   for (int rep = 0; rep < 150; ++rep) {
     int m = 1 + int(test_rng()() % 40), n = 1 + int(test_rng()() % 30);

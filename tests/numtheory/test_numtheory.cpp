@@ -196,6 +196,56 @@ TEST(ModPow, AgreesWithShiftAndAddReferenceOnAllPaths) {
     }
 }
 
+#ifndef QALDOR_MONT_FAST_LIMBS
+#define QALDOR_MONT_FAST_LIMBS 8
+#endif
+
+// b^e mod m by left-to-right squaring through the kernel's product and
+// division (tested on their own against the kernel reference).
+Nat kernel_powmod(const Nat& b, const Nat& e, const Nat& m) {
+    Nat r = b, t(2 * m.size() + 2);
+    for (int k = 16 * int(e.size() - 1) + word_bit_length(e.back()) - 2; k >= 0; --k) {
+        for (int step = 0; step < 1 + ((e[k >> 4] >> (k & 15)) & 1); ++step) {
+            const Nat& y = step ? b : r;
+            int nt = nat_mul(r.data(), int(r.size()), y.data(), int(y.size()), t.data(), nullptr);
+            nt = nat_mod(t.data(), nt, m.data(), int(m.size()), nullptr);
+            r.assign(t.begin(), t.begin() + nt);
+            if (r.empty()) return r;
+        }
+    }
+    return r;
+}
+
+// Odd moduli around the cut-over of the fast reduction (four Digits per
+// limb) and up to the limit, with adversarial moduli (all 0xFFFF, a top
+// Digit 0x8000 over zeros, 2^k + 1), bases next to the modulus and
+// exponents of all ones: the Montgomery power against the kernel's.
+TEST(ModPow, FastReductionAroundItsCutOver) {
+    std::mt19937 g(test_seed());
+    const int c = 4 * QALDOR_MONT_FAST_LIMBS;
+    for (int len : {c - 4, c - 1, c, c + 1, c + 4, 2 * c + 3, 255, 257, 5000}) {
+        for (int pattern = 0; pattern < 4; ++pattern) {
+            Nat m(len, 0xFFFF);
+            if (pattern == 0) m = random_nat(g, len);
+            if (pattern >= 2) {
+                std::fill(m.begin(), m.end(), Digit(0));
+                m.back() = pattern == 2 ? 0x8000 : 1;
+            }
+            m[0] |= 1;
+            norm(m);
+            Nat b = pattern % 2 ? m : random_nat(g, len - 1);
+            if (pattern % 2) b[0] -= 1;  // m - 1 (m is odd)
+            norm(b);
+            if (b.empty()) b = {2};
+            Nat e = pattern == 1 ? Nat(len > 1000 ? 2 : 5, 0xFFFF) : random_nat(g, len > 1000 ? 2 : 4);
+            norm(e);
+            if (e.empty()) e = {3};
+            SCOPED_TRACE("len=" + std::to_string(len) + " pattern=" + std::to_string(pattern));
+            EXPECT_EQ(hex(do_pow(b, e, m)), hex(kernel_powmod(b, e, m)));
+        }
+    }
+}
+
 TEST(ModPow, EdgeCases) {
     EXPECT_EQ(hex(do_pow({3}, {}, {1})), "0001");      // x^0 mod 1 = 1
     EXPECT_EQ(hex(do_pow({3}, {5}, {1})), "0");        // 3^5 mod 1 = 0

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "arith/float.h"
 #include "core/errors.h"
 #include "core/heap.h"
+#include "core/streams.h"
 #include "core/symbols.h"
-#include "arith/float.h"
 #include "core/value.h"
-#include "files/streams.h"
 #include "output/format.h"
 #include "output/print.h"
 #include "output/text.h"

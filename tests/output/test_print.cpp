@@ -8,9 +8,10 @@
 
 #include "core/errors.h"
 #include "core/heap.h"
+#include "core/names.h"
+#include "core/streams.h"
 #include "core/symbols.h"
 #include "core/value.h"
-#include "files/streams.h"
 #include "output/format.h"
 #include "output/print.h"
 #include "output/text.h"

@@ -216,7 +216,8 @@ def main():
                 print(program)
                 return 1
             checked += 1
-        if code != 0:
+        # 1: some operand was out of range and reported (a filter's status).
+        if code not in (0, 1):
             print(f"differential_float: exit code {code}")
             return 1
         done += len(cases)

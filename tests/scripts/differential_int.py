@@ -85,7 +85,7 @@ def gen_case(rng, pool):
     """(qaldor expression, expected text) for one random case."""
     op = rng.choice(["add", "sub", "mul", "div", "mod", "pow", "powmod", "gcd", "isqrt", "cmp",
                      "and", "or", "xor", "not", "shift", "test", "set", "clear", "length",
-                     "print", "itoa", "atoi", "mixed"])
+                     "print", "itoa", "atoi", "mixed", "divlong"])
 
     def var(limit=MAX_BITS, signed=True, nonzero=False):
         cands = [n for n, v in pool.items() if abs(v).bit_length() <= limit and (signed or v >= 0)
@@ -230,6 +230,18 @@ def gen_case(rng, pool):
             if base == 16 and rng.random() < 0.5:
                 text = text.lower()
             return f'atoi("{text}")', a
+        if op == "divlong":
+            # A long dividend whose quotient is all ones and whose remainder
+            # is the largest possible: the divide-and-conquer division's
+            # add-back steps and its blockwise path for long quotients.
+            y, b = var(48000, signed=False, nonzero=True)
+            if y is None or b < 2:
+                continue
+            k = rng.randrange(1, max(2, MAX_BITS - b.bit_length() - 40))
+            expr = f"({y} * (bit_shift(1, {k}) - 1) + {y} - 1)"
+            if rng.random() < 0.5:
+                return f"{expr} div {y}", (1 << k) - 1
+            return f"{expr} mod {y}", b - 1
         if op == "mixed":
             x, a = var(20000)
             y, b = var(20000, nonzero=True)

@@ -30,7 +30,7 @@ class Session:
         cmd = shell_cmd or f"cd {self.dir} && {BINARY} -q; echo '[exit '$?']'; sleep 30"
         for attempt in range(5):
             r = tmux("new-session", "-d", "-s", name, "-x", str(width), "-y", str(height),
-                     "env", "TERM=xterm-256color", "bash", "--norc", "--noprofile", "-c", cmd, check=False)
+                     "env", "TERM=xterm-256color", f"QALDOR_HISTORY={self.dir}/history", "bash", "--norc", "--noprofile", "-c", cmd, check=False)
             if r.returncode == 0:
                 return
             time.sleep(0.2)

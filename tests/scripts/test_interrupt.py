@@ -64,7 +64,8 @@ def run_case(binary, first, then, expect_out):
         problems.append("message missing")
     if expect_out not in out():
         problems.append(f"expected {expect_out!r} on stdout")
-    if proc.returncode != 0:
+    # The interrupt was reported, so the filter run ends with status 1.
+    if proc.returncode != 1:
         problems.append(f"exit code {proc.returncode}")
     if problems:
         print("FAILED:", first.strip(), "|", "; ".join(problems))

@@ -2,7 +2,8 @@
 """Reruns every transcript case with the smallest heap ("-M 64") added, so
 that collections happen under pressure everywhere: a case whose output does
 not change with the heap size must still pass.  Cases that set their own -M
-or are marked skip-gc-stress are left out.
+or are marked skip-gc-stress, and the heap cases (transcripts/heap), are
+left out.
 
   python3 transcripts_small_heap.py /path/to/qaldor
 """
@@ -36,7 +37,7 @@ def main():
         args = shlex.split(sections.get("args", ""))
         # Cases about the memory size itself keep their own heap.
         if ("skip-gc-stress" in sections or any(a.upper().startswith("-M") for a in args)
-                or "memory" in os.path.basename(case)):
+                or "memory" in os.path.basename(case) or os.path.basename(os.path.dirname(case)) == "heap"):
             continue
         # The case, rewritten with -M 64, goes through the ordinary runner.
         with tempfile.NamedTemporaryFile("w", suffix=".t", delete=False, encoding="latin-1", newline="") as f:

@@ -9,9 +9,10 @@
 
 #include "core/errors.h"
 #include "core/heap.h"
+#include "core/names.h"
+#include "core/streams.h"
 #include "core/symbols.h"
 #include "core/value.h"
-#include "files/streams.h"
 #include "output/text.h"
 
 inline void test_fresh_runtime(long memory_kb = 0) {

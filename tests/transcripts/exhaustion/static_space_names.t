@@ -59,4 +59,4 @@ g.
  FATAL ERROR: 
 memory space exhausted
 %%% exit
-0
+1

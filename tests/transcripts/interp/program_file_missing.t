@@ -3,7 +3,8 @@ nothere
 %%% input
 2 + 2.
 %%% output
--: 4
 %%% stderr
 load: can't open file: nothere.qld
 error while loading file nothere.qld
+%%% exit
+2

@@ -1,0 +1,183 @@
+// Internals of the natural-number kernel, shared by its source files (the
+// Digit API in nat.cpp, the limb loops and products in nat_mul.cpp, division,
+// root and gcd in nat_div.cpp, decimal conversion in nat_convert.cpp) and by
+// the modular power, which multiplies and reduces in limbs. Not for other
+// callers: everything here works on 64-bit limbs (four Digits in memory
+// order, little-endian) and takes its temporaries from one static arena.
+//
+// Arena discipline: a routine remembers arena_top, takes what it needs with
+// take() and resets arena_top before it returns. take() traps when the arena
+// is exhausted, which operands within the limits never reach (the arena
+// holds 2^19 limbs; the deepest user, a division or a modular power at
+// 32767 Digits, needs well under a tenth of it).
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "arith/nat.h"
+
+static_assert(std::endian::native == std::endian::little,
+              "four Digits must read as one little-endian 64-bit limb");
+
+namespace nat_limbs {
+
+using Limb = std::uint64_t;
+using u128 = unsigned __int128;
+using i128 = __int128;
+
+// ---- Scratch arenas -------------------------------------------------------------
+
+constexpr std::size_t kArenaLimbs = std::size_t(1) << 19;
+extern Limb arena[kArenaLimbs];
+extern std::size_t arena_top;
+
+constexpr std::size_t kDigitArenaSize = std::size_t(1) << 17;
+extern Digit digit_arena[kDigitArenaSize];
+extern std::size_t digit_arena_top;
+
+inline Limb* take(std::size_t n) {
+  if (n > kArenaLimbs - arena_top) __builtin_trap();  // operands beyond limits
+  Limb* p = arena + arena_top;
+  arena_top += n;
+  return p;
+}
+
+inline Digit* take_digits(std::size_t n) {
+  if (n > kDigitArenaSize - digit_arena_top) __builtin_trap();
+  Digit* p = digit_arena + digit_arena_top;
+  digit_arena_top += n;
+  return p;
+}
+
+// ---- Small helpers ----------------------------------------------------------------
+
+inline Limb load4(const Digit* p) {
+  Limb v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+inline void store4(Digit* p, Limb v) { std::memcpy(p, &v, 8); }
+
+inline int limbs_norm(const Limb* a, int n) {
+  while (n > 0 && a[n - 1] == 0) --n;
+  return n;
+}
+
+// a[0:ceil(n/4)) = x[0:n), top limb zero-padded; returns the limb count.
+inline int to_limbs(Limb* a, const Digit* x, int n) {
+  int ln = (n + 3) / 4;
+  if (ln > 0) a[ln - 1] = 0;
+  std::memcpy(a, x, std::size_t(n) * 2);
+  return ln;
+}
+
+// Normalised Digit length of a[0:ln).
+inline int limbs_digit_length(const Limb* a, int ln) {
+  ln = limbs_norm(a, ln);
+  if (ln == 0) return 0;
+  return 4 * (ln - 1) + (std::bit_width(a[ln - 1]) + 15) / 16;
+}
+
+// dst = a[0:ln) as Digits; writes only the normalised length.
+inline int from_limbs(Digit* dst, const Limb* a, int ln) {
+  int n = limbs_digit_length(a, ln);
+  std::memcpy(dst, a, std::size_t(n) * 2);
+  return n;
+}
+
+inline void lzero(Limb* r, int n) {
+  if (n > 0) std::memset(r, 0, std::size_t(n) * 8);
+}
+inline void lcopy(Limb* r, const Limb* a, int n) {
+  if (n > 0) std::memmove(r, a, std::size_t(n) * 8);
+}
+
+inline int lcmp(const Limb* a, int an, const Limb* b, int bn) {
+  if (an != bn) return an < bn ? -1 : 1;
+  for (int i = an - 1; i >= 0; --i)
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  return 0;
+}
+
+// Division of a two-limb number by a normalised limb d (top bit set) with the
+// reciprocal v = floor((2^128 - 1) / d) - 2^64 (Moller and Granlund,
+// "Improved division by invariant integers", algorithm 4). Needs u1 < d.
+inline Limb reciprocal(Limb d) {
+  return Limb(((u128(~d) << 64) | ~Limb(0)) / d);
+}
+
+inline Limb div_2by1(Limb& rem, Limb u1, Limb u0, Limb d, Limb v) {
+  u128 q = u128(v) * u1 + ((u128(u1) << 64) | u0);
+  Limb q1 = Limb(q >> 64) + 1;
+  Limb q0 = Limb(q);
+  Limb r = u0 - q1 * d;
+  if (r > q0) {
+    --q1;
+    r += d;
+  }
+  if (r >= d) {
+    ++q1;
+    r -= d;
+  }
+  rem = r;
+  return q1;
+}
+
+// ---- Limb loops (nat_mul.cpp) --------------------------------------------------------
+// r may equal a (and b) in the element-wise loops; each returns the carry or
+// borrow out of the top.
+
+Limb ladd_n(Limb* r, const Limb* a, const Limb* b, int n);
+Limb lsub_n(Limb* r, const Limb* a, const Limb* b, int n);
+// r[0:n) = a[0:n) + c (resp. - b); returns the carry (borrow) out.
+Limb ladd_1(Limb* r, const Limb* a, int n, Limb c);
+Limb lsub_1(Limb* r, const Limb* a, int n, Limb b);
+// r[0:n) = a * b; returns the top limb.
+Limb lmul_1(Limb* r, const Limb* a, int n, Limb b);
+// r[0:n) += a * b (resp. -=); returns the carry (borrow) limb.
+Limb laddmul_1(Limb* r, const Limb* a, int n, Limb b);
+Limb lsubmul_1(Limb* r, const Limb* a, int n, Limb b);
+// r[0:n) = a << s (0 < s < 64, r == a allowed); returns the bits out of the top.
+Limb llshift(Limb* r, const Limb* a, int n, int s);
+// r[0:n) = a >> s (0 < s < 64, r <= a allowed).
+void lrshift(Limb* r, const Limb* a, int n, int s);
+
+// ---- Products (nat_mul.cpp) -------------------------------------------------------
+// Results are disjoint from the operands. Arena use: about 4n limbs for an
+// n-limb product (Karatsuba and Toom-3 temporaries over the recursion).
+
+// r[0:2n) = a * b, both of n limbs.
+void mul_n(Limb* r, const Limb* a, const Limb* b, int n);
+// r[0:2n) = a^2.
+void sqr_n(Limb* r, const Limb* a, int n);
+// r[0:an+bn) = a * b, any an, bn >= 1 (a == b, an == bn squares).
+void lmul(Limb* r, const Limb* a, int an, const Limb* b, int bn);
+// r[0:n) = (a * b) mod B^n, a and b of n limbs (the low half; about 0.8 of
+// the full product's time above its cut-over, half below). Arena use:
+// about 2n limbs plus the product's temporaries.
+void mullo_n(Limb* r, const Limb* a, const Limb* b, int n);
+
+// ---- Division, root, gcd (nat_div.cpp) ----------------------------------------------
+
+// q[0:n) = a div d, returns a mod d; d != 0; q may equal a or be null.
+Limb ldivrem_1(Limb* q, const Limb* a, int n, Limb d);
+// q[0:an-dn+1) = a div d and r[0:dn) = a mod d for an >= dn >= 1,
+// d[dn-1] != 0; q or r may be null; neither overlaps a or d. Arena use:
+// an + dn + 2 limbs for the normalised copies, plus about 3 dn for the
+// recursive division's products when dn is above the cut-over.
+void ldivrem(Limb* q, Limb* r, const Limb* a, int an, const Limb* d, int dn);
+// floor(sqrt(n)) for a 64-bit n.
+std::uint64_t isqrt64(std::uint64_t n);
+// root = floor(sqrt(a)), a normalised, an >= 1; returns the root length.
+int lisqrt(Limb* root, const Limb* a, int an);
+// gcd of a[0:an), b[0:bn), both non-zero, each with room max(an, bn); both
+// are overwritten; returns a or b, holding the result of length *rn.
+Limb* lgcd(Limb* a, int an, Limb* b, int bn, int* rn);
+// a[0:m) / d[0:n) on Digits, m >= n >= 1: quotient to q (if q), remainder to
+// rem (if rem, length in *rn); returns the quotient length.
+int div_digits(const Digit* a, int m, const Digit* d, int n, Digit* q, Digit* rem, int* rn);
+
+}  // namespace nat_limbs

@@ -1,0 +1,251 @@
+#!/usr/bin/env python3
+"""qaldor as a Unix program: the banner in a pipe, --help against the man
+page, write failures (/dev/full, a closed descriptor, a closed pipe), long
+values in messages, an install into a prefix chosen at install time, the man
+page rendered by groff, and the Debian package unpacked and run.
+
+Usage: test_unix.py path/to/qaldor (the binary's directory is its build
+tree).  Tools a part needs (groff, cpack, dpkg) are installed by .ci/run;
+without them that part is skipped, except in CI where it fails."""
+import glob
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(os.path.dirname(HERE))
+MAN_PAGE = os.path.join(SOURCE, "qaldor.1")
+ELLIPSIS = "\u2026"
+if hasattr(sys, "set_int_max_str_digits"):
+    sys.set_int_max_str_digits(0)
+
+problems = []
+
+
+def check(ok, what):
+    if not ok:
+        problems.append(what)
+    return ok
+
+
+def run(binary, args=(), text="", **kw):
+    proc = subprocess.run([binary, *args], input=text.encode("utf-8"), stdout=kw.pop("stdout", subprocess.PIPE),
+                          stderr=subprocess.PIPE, timeout=kw.pop("timeout", 300), **kw)
+    out = proc.stdout.decode("utf-8", "replace") if proc.stdout is not None else ""
+    return out, proc.stderr.decode("utf-8", "replace"), proc.returncode
+
+
+def need_tool(name):
+    """True when the tool is there; in CI a missing tool is a failure."""
+    if shutil.which(name):
+        return True
+    if os.environ.get("CI"):
+        problems.append(f"{name} is not installed (.ci/run should install it)")
+    else:
+        print(f"test_unix: {name} not found, its part is skipped")
+    return False
+
+
+def man_entries(section):
+    """The tags of the .TP entries in one section of the man page."""
+    text = open(MAN_PAGE, encoding="utf-8").read()
+    part = re.search(r"^\.SH " + re.escape(section) + r"\n(.*?)(?=^\.SH )", text, re.S | re.M)
+    tags = re.findall(r"^\.TP\n(.*)$", part.group(1), re.M) if part else []
+    return [re.sub(r"^\.[A-Z]+ ", "", t).replace("\\-", "-").strip('"') for t in tags]
+
+
+def test_banner(binary):
+    out, err, code = run(binary, text="2 + 2.\n")
+    check(out == "-: 4\n" and code == 0, f"banner in a pipe: stdout {out!r}, exit {code}")
+    out, err, code = run(binary, ["-V"], "2 + 2.\n")
+    check(out.startswith("\n QALDOR Interpreter for Arithmetic, V") and out.endswith("-: 4\n"),
+          f"-V in a pipe should show the banner: {out!r}")
+    out, err, code = run(binary, ["-V", "-Q"], "2 + 2.\n")
+    check(out == "-: 4\n", f"-V -Q in a pipe: {out!r}")
+
+
+def test_help(binary):
+    out, err, code = run(binary, ["--help"])
+    check(code == 0 and err == "" and out.startswith("Usage: qaldor"), f"--help: exit {code}, stderr {err!r}")
+    for option in ["-C", "-M", "-H", "-P", "-Q", "-V", "--", "--help", "--version"]:
+        check(re.search(r"^\s+" + re.escape(option) + r"(\s|$)", out, re.M), f"--help lacks the option {option}")
+    # What the man page lists as files, environment and statuses, --help names too.
+    for section in ("FILES", "ENVIRONMENT"):
+        entries = man_entries(section)
+        check(entries, f"man page section {section} has no entries")
+        for name in entries:
+            check(name in out, f"--help lacks {name} (man page {section})")
+    for tag in man_entries("EXIT STATUS"):
+        for status in re.findall(r"\d+", tag):
+            check(re.search(r"\b" + status + r"\b", out), f"--help lacks the exit status {status}")
+    version = re.search(r"project\(qaldor VERSION (\S+)", open(os.path.join(SOURCE, "CMakeLists.txt")).read())
+    out, err, code = run(binary, ["--version"])
+    check(code == 0 and version and out == f"qaldor {version.group(1)}\n", f"--version: {out!r}")
+    with open("/dev/full", "w") as full:
+        out, err, code = run(binary, ["--help"], stdout=full)
+    check(code == 1 and "No space left on device" in err, f"--help > /dev/full: exit {code}, {err!r}")
+
+
+def test_write_failures(binary):
+    many = "for i := 1 to 20000 do writeln(i) end.\n2**100.\n"
+    with open("/dev/full", "w") as full:
+        out, err, code = run(binary, ["-q"], many, stdout=full)
+    check(code == 1 and err == "write error on standard output: No space left on device\n",
+          f"/dev/full: exit {code}, stderr {err!r} (one report expected)")
+    # Standard output closed: the system's reason is EBADF.
+    out, err, code = run(binary, ["-q"], "2**100.\n", stdout=subprocess.DEVNULL, preexec_fn=lambda: os.close(1))
+    check(code == 1 and "write error on standard output: Bad file descriptor" in err,
+          f"closed stdout: exit {code}, stderr {err!r}")
+    # A file stream on a full device: close reports false, the run fails.
+    prog = ('var f: file; end.\nopen_write(f, "/dev/full").\nwriteln(f, 2**100).\nclose(f).\n'
+            '"after".\n')
+    out, err, code = run(binary, ["-q"], prog)
+    check(code == 1 and out.endswith("-: false\n-: \"after\"\n")
+          and err == "write error on /dev/full: No space left on device\n",
+          f"file on /dev/full: exit {code}, stdout {out!r}, stderr {err!r}")
+
+
+def test_closed_pipe(binary):
+    prog = "for i := 1 to 200000 do writeln(i) end.\n"
+    for ignored in (False, True):
+        def prepare():
+            signal.signal(signal.SIGPIPE, signal.SIG_IGN if ignored else signal.SIG_DFL)
+        proc = subprocess.Popen([binary, "-q"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, preexec_fn=prepare)
+        proc.stdin.write(prog.encode())
+        proc.stdin.close()
+        first = proc.stdout.read(1)   # as `| head -c 1`
+        proc.stdout.close()
+        err = proc.stderr.read().decode()
+        code = proc.wait(timeout=60)
+        how = "SIGPIPE ignored" if ignored else "SIGPIPE default"
+        check(first == b"1" and err == "" and code in (141, -signal.SIGPIPE),
+              f"closed pipe ({how}): exit {code}, stderr {err!r}")
+
+
+def test_long_values(binary):
+    digits = len(str(3 ** 40000))
+    prog = "x := 3**40000;\nfactorial(x).\nx.\nwriteln(x).\n"
+    out, err, code = run(binary, ["-q"], prog)
+    m = re.search(ELLIPSIS + r" (\d+) digits left out " + ELLIPSIS + "\n", err)
+    shown = sum(c.isdigit() for c in err[err.index("expected: "):].replace(m.group(0), "")) if m else 0
+    check(m and len(err) < 600 and int(m.group(1)) + shown == digits,
+          f"a 19085-digit value in a message: {len(err)} bytes, marker {m and m.group(0)!r}, {shown} shown")
+    # The result after "-: " and writeln's output: every digit, twice (and writeln's count, 1).
+    check(sum(c.isdigit() for c in out) == 2 * digits + 1 and ELLIPSIS not in out, "a result or writeln was cut")
+    # A long string in a message; short values stay whole.
+    out, err, code = run(binary, ["-q"], 's := "";\nfor i := 1 to 100 do s := concat(s, "0123456789") end;\n1 + s.\n'
+                         '1 + "short".\n')
+    check(re.search(ELLIPSIS + r" \d+ characters left out " + ELLIPSIS, err) and err.endswith('+: number expected: "short"\n'),
+          f"a long string in a message: {err!r}")
+
+
+def tour_blocks():
+    """The example blocks of the README's tour and of the man page's
+    LANGUAGE section, as lists of lines."""
+    blocks = []
+    readme = open(os.path.join(SOURCE, "README.md"), encoding="utf-8").read()
+    tour = re.search(r"^## A tour of the language\n(.*?)(?=^## )", readme, re.S | re.M)
+    if tour:
+        for block in re.findall(r"((?:^    .*\n|^\n)+)", tour.group(1), re.M):
+            lines = [l[4:] for l in block.split("\n") if l.startswith("    ")]
+            if lines:
+                blocks.append(lines)
+    man = open(MAN_PAGE, encoding="utf-8").read()
+    language = re.search(r"^\.SH LANGUAGE\n(.*?)(?=^\.SH )", man, re.S | re.M)
+    if language:
+        for block in re.findall(r"^\.nf\n(.*?)^\.fi\n", language.group(1), re.S | re.M):
+            blocks.append([l.replace("\\-", "-") for l in block.split("\n") if l])
+    return blocks
+
+
+def test_tour(binary):
+    """Every example of the tour runs without an error, and a shown result
+    ("==> input" followed by "-: result") is what qaldor prints."""
+    blocks = tour_blocks()
+    check(len(blocks) >= 10, f"tour examples not found ({len(blocks)} blocks)")
+    with tempfile.TemporaryDirectory(prefix="qaldor-tour-") as tmp:
+        with open(os.path.join(tmp, "primes.qld"), "w") as f:
+            f.write("p := 2**61 - 1\n")
+        for lines in blocks:
+            if any(l.startswith("==> ") for l in lines):
+                program = "".join(l[4:] + "\n" for l in lines if l.startswith("==> "))
+                want = [l for l in lines if l.startswith("-: ")]
+            else:
+                program = "".join(l + "\n" for l in lines)
+                want = None
+            out, err, code = run(binary, ["-q"], program, cwd=tmp)
+            got = [l for l in out.split("\n") if l.startswith("-: ")]
+            check(err == "" and code == 0 and (want is None or got == want),
+                  f"tour example {program!r}: stdout {out!r}, stderr {err!r}")
+
+
+def test_install(binary):
+    build = os.path.dirname(os.path.abspath(binary))
+    if not os.path.exists(os.path.join(build, "cmake_install.cmake")):
+        print("test_unix: no build tree beside the binary, install part skipped")
+        return
+    with tempfile.TemporaryDirectory(prefix="qaldor-inst-") as tmp:
+        prefix = os.path.join(tmp, "elsewhere")
+        proc = subprocess.run(["cmake", "--install", build, "--prefix", prefix], capture_output=True, timeout=120)
+        if not check(proc.returncode == 0, f"cmake --install failed: {proc.stderr.decode()}"):
+            return
+        check(os.path.exists(os.path.join(prefix, "share", "man", "man1", "qaldor.1")), "man page not installed")
+        # Run from a directory without a help file.
+        out, err, code = run(os.path.join(prefix, "bin", "qaldor"), ["-q"], "help(gcd).\n", cwd=tmp)
+        check("greatest common divisor" in out and err == "", f"installed help(gcd): {out!r} {err!r}")
+
+
+def test_man_page():
+    if not need_tool("groff"):
+        return
+    proc = subprocess.run(["groff", "-man", "-Tutf8", "-ww", MAN_PAGE], capture_output=True, timeout=60)
+    text = re.sub(".\b", "", proc.stdout.decode("utf-8", "replace"))
+    check(proc.returncode == 0 and proc.stderr == b"", f"groff warnings: {proc.stderr.decode()}")
+    for section in ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "LANGUAGE", "KEYS", "FILES", "ENVIRONMENT",
+                    "EXIT STATUS", "EXAMPLES"]:
+        check(re.search(r"^" + section + "$", text, re.M), f"man page lacks the section {section}")
+
+
+def test_debian_package(binary):
+    build = os.path.dirname(os.path.abspath(binary))
+    config = os.path.join(build, "CPackConfig.cmake")
+    if not os.path.exists(config) or not need_tool("cpack") or not need_tool("dpkg"):
+        return
+    with tempfile.TemporaryDirectory(prefix="qaldor-deb-") as tmp:
+        proc = subprocess.run(["cpack", "--config", config, "-G", "DEB", "-B", tmp], capture_output=True, timeout=300)
+        debs = glob.glob(os.path.join(tmp, "*.deb"))
+        if not check(proc.returncode == 0 and len(debs) == 1, f"cpack -G DEB: {proc.stdout.decode()[-500:]}"):
+            return
+        root = os.path.join(tmp, "root")
+        proc = subprocess.run(["dpkg", "-x", debs[0], root], capture_output=True, timeout=60)
+        check(proc.returncode == 0, f"dpkg -x: {proc.stderr.decode()}")
+        out, err, code = run(os.path.join(root, "usr", "bin", "qaldor"), [], "2**64.\nhelp(gcd).\n", cwd=tmp)
+        check(out.startswith("-: 18446_74407_37095_51616\n") and "greatest common divisor" in out and code == 0,
+              f"qaldor from the package: {out!r} {err!r}")
+        check(os.path.exists(os.path.join(root, "usr", "share", "man", "man1", "qaldor.1")), "package lacks the man page")
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1])
+    test_banner(binary)
+    test_help(binary)
+    test_write_failures(binary)
+    test_closed_pipe(binary)
+    test_long_values(binary)
+    test_tour(binary)
+    test_install(binary)
+    test_man_page()
+    test_debian_package(binary)
+    for p in problems:
+        print("FAILED:", p)
+    print(f"test_unix: {len(problems)} problems")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
