@@ -23,6 +23,7 @@
 #include "arith/integer.h"
 #include "core/errors.h"
 #include "core/heap.h"
+#include "core/names.h"
 #include "core/symbols.h"
 #include "interp/control.h"
 #include "interp/eval.h"
@@ -172,8 +173,8 @@ int binary_op_of(Value sym) {
     if (sym == greater_symbol) return bin_gt;
     if (sym == less_equal_symbol) return bin_le;
     if (sym == greater_equal_symbol) return bin_ge;
-    if (sym == builtin_equal) return bin_eq;
-    if (sym == builtin_not_equal) return bin_ne;
+    if (sym == equal_symbol) return bin_eq;
+    if (sym == not_equal_symbol) return bin_ne;
     return bin_none;
 }
 
@@ -478,7 +479,7 @@ template <bool tail> Value op_for(const Op* o) {
 // and (b = 1) / or (b = 0), as the builtins do it.
 template <bool tail> Value op_logic(const Op* o) {
     if constexpr (!tail) push_eval(*o->ref);
-    Value self = o->b ? builtin_and : builtin_or;
+    Value self = o->b ? and_symbol : or_symbol;
     Value r = run(o->kid[0]);
     int t;
     if (r == abort_value) goto done;
@@ -789,10 +790,10 @@ struct Compiler {
         case tag_special_call2:
         case tag_special_calln: {
             Value sym = cells[0];
-            if (t == tag_special_call2 && sym == builtin_assign) return assignment(v, b, a, tail);
-            if (t == tag_special_call2 && (sym == builtin_and || sym == builtin_or)) {
+            if (t == tag_special_call2 && sym == assign_symbol) return assignment(v, b, a, tail);
+            if (t == tag_special_call2 && (sym == and_symbol || sym == or_symbol)) {
                 Op* o = op(op_logic_fn(tail), v);
-                o->b = sym == builtin_and;
+                o->b = sym == and_symbol;
                 o->kid[0] = expr(cells[1], b, a, false);
                 o->kid[1] = expr(value_address(v)[2], b, a, false);
                 return o;
@@ -817,7 +818,7 @@ struct Compiler {
         }
         case tag_builtin_call1: {
             Value sym = cells[0];
-            if (sym == builtin_return) {
+            if (sym == return_symbol) {
                 Op* o = op(op_return_fn(tail), v);
                 o->kid[0] = expr(cells[1], b, a, false);
                 return o;
