@@ -12,12 +12,11 @@
 #include "arith/float.h"
 #include "arith/nat.h"
 #include "arith/scratch.h"
+#include "core/calls.h"
 #include "core/errors.h"
 #include "core/heap.h"
 #include "core/names.h"
 #include "core/symbols.h"
-#include "interp/control.h"
-#include "interp/eval.h"
 
 Value div_word, mod_word;
 Value sum_symbol, product_symbol, abs_symbol, max_symbol, min_symbol;
@@ -582,9 +581,9 @@ static Value builtin_isqrt(int) {
 // expression and, optionally, the increment expression.
 static Value step_variable(Value self, int n, bool subtract) {
     Value* base = arg_top;
-    Cell* node = value_address(*eval_top);
-    arg_push(node[2]);                                    // the target expression
-    arg_push(n >= 2 ? node[3] : make_fixnum(1));          // the increment (expression)
+    SpecialCall call = special_call();
+    arg_push(special_arg(call, 1));                             // the target expression
+    arg_push(n >= 2 ? special_arg(call, 2) : make_fixnum(1));   // the increment (expression)
     Value* target = base + 1;
     Value* step = base + 2;
     arg_push(zero_value);                                 // the variable's value
@@ -651,7 +650,4 @@ void arith_register() {
     dec_symbol = register_builtin("dec", sym_special, builtin_dec, spec_one_or_two_integers);
 
     integer_type = define_symbol("integer", sym_type, zero_value);
-
-    float_register();
-    numtheory_register();
 }

@@ -133,11 +133,5 @@ extern Value odd_symbol, even_symbol, inc_symbol, dec_symbol, isqrt_symbol;
 // The type name `integer` (kind 112, prototype the fixnum 0).
 extern Value integer_type;
 
-// Registers the integer builtins, then calls float_register and
-// numtheory_register, in that order.
+// Registers the operators and the integer builtins.
 void arith_register();
-
-// Registration routines of the floating-point and number-theory modules
-// (defined by those modules).
-void float_register();
-void numtheory_register();

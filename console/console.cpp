@@ -463,6 +463,5 @@ void console_register() {
     }
     recall_selector = make_internal_symbol("!", sym_system, make_fixnum(1), none_value);
     console_is_terminal = isatty(0) != 0;
-    editor_register();
     reset_console_hook = console_reset;
 }

@@ -14,12 +14,6 @@
 #include "core/names.h"
 #include "core/streams.h"
 #include "core/symbols.h"
-#include "output/text.h"
-
-// The printer's entry points (output/print.h).
-void print_value(Value stream, Value v);
-void print_message_value(Value stream, Value v);
-extern bool readable_output;
 
 Value* region_a;
 Value* region_b;
@@ -33,6 +27,7 @@ bool in_loop;
 
 void (*reset_parser_hook)();
 void (*reset_console_hook)();
+void (*flush_output_hook)();
 
 std::uintptr_t machine_stack_floor;
 #if defined(QALDOR_FUZZ)
@@ -151,32 +146,12 @@ void stacks_reset() {
 bool error_reported;
 bool filter_mode;
 
-Value report_error(Value context, const char* message, Value value) {
-    error_reported = true;
-    bool was_readable = readable_output;
-    readable_output = true;
-    Value err = stderr_stream;
-    fresh_line(err);
-    if (context != void_value && context != 0) {
-        print_value(err, context);
-        put_text(err, ": ");
-    }
-    put_text(err, message);
-    if (value != void_value && value != 0) {
-        put_text(err, ": ");
-        print_message_value(err, value);
-    }
-    new_line(err);
-    readable_output = was_readable;
-    return abort_value;
-}
-
 Value abort_with_error() {
     symbol_extra(abort_value) = error_reason;
     return abort_value;
 }
 
-void reset_runtime(const char* message) {
+void reset_runtime() {
     error_reported = true;
     staged_values = nullptr;
     staged_count = 0;
@@ -184,29 +159,25 @@ void reset_runtime(const char* message) {
     stacks_reset();
     if (reset_parser_hook) reset_parser_hook();
     if (reset_console_hook) reset_console_hook();
-    Value err = stderr_stream;
-    new_line(err);
-    put_text(err, message);
-    new_line(err);
-    put_text(err, "** RESET **");
-    new_line(err);
 }
 
+namespace {
+void flush_output() {
+    if (flush_output_hook) flush_output_hook();
+}
+}  // namespace
+
 void exit_before_loop() {
-    flush_console();
+    flush_output();
     close_all_files();
     std::fflush(nullptr);
     std::_Exit(254);
 }
 
-void raise_reset(const char* message) {
-    reset_runtime(message);
-    if (!in_loop) exit_before_loop();
-    throw ResetSignal{reset_code};
-}
+void raise_reset(const char* message) { throw ResetSignal{reset_code, message}; }
 
 void fatal_error(const char* message) {
-    flush_console();
+    flush_output();
     std::fputs("\n FATAL ERROR: \n", stdout);
     std::fputs(message, stdout);
     std::fputs("\n", stdout);

@@ -8,8 +8,8 @@
 //
 // Errors: a reported error prints one line (context: message: value) and the
 // caller returns abort_with_error(); a resetting error (raise_reset) throws
-// ResetSignal to the main loop's recovery point after emptying the stacks; a
-// fatal error ends the program with exit code 0.
+// ResetSignal to a recovery point, which empties the stacks and prints the
+// message; a fatal error ends the program with exit code 0.
 #pragma once
 #include "core/value.h"
 
@@ -67,6 +67,7 @@ extern bool filter_mode;
 
 // context: message: value on the error stream (void_value parts are left out).
 // Returns abort_value without setting the reason (callers use abort_with_error).
+// Defined by the output layer (output/report.cpp), which prints Values.
 Value report_error(Value context, const char* message, Value value);
 inline Value report_error(Value context, ErrorCode code, Value value) {
     return report_error(context, error_messages[code], value);
@@ -83,24 +84,34 @@ inline Value fail(Value context, const char* message, Value value) {
 }
 
 // The unwinding of a reset.  Thrown only by raise_reset and halt, caught only
-// at the main loop's recovery point (and by test and fuzz drivers).  A C++
-// exception rather than longjmp: longjmp over locals with destructors is
-// undefined, and unwinding runs them.
-struct ResetSignal { int code; };   // 0x1111 reset, 0x2222 halt
+// at the recovery points (the main loop, start-up, the test and fuzz
+// drivers: interp's recover_from_reset), which reset the runtime and print
+// the message there, after the unwinding.  The stack tops are therefore
+// still those of the throw site while destructors and rethrowing handlers
+// run.  A C++ exception rather than longjmp: longjmp over locals with
+// destructors is undefined, and unwinding runs them.
+struct ResetSignal {
+    int code;               // reset_code or halt_code
+    const char* message;    // a reset's message (static text); nullptr for halt
+};
 constexpr int reset_code = 0x1111, halt_code = 0x2222;
-extern bool in_loop;
+extern bool in_loop;       // false until the main loop runs: a reset then ends the program
 
 [[noreturn]] void raise_reset(const char* message);
 [[noreturn]] inline void raise_reset(ErrorCode code) { raise_reset(error_messages[code]); }
-void reset_runtime(const char* message);
+// Empties the stacks and restores the reader's and console's state (through
+// their hooks); prints nothing.
+void reset_runtime();
 [[noreturn]] void fatal_error(const char* message);
 // Ends the program with exit code 254 (a reset before the loop has started).
 [[noreturn]] void exit_before_loop();
 
-// Hooks that reset_runtime calls so that the reader and console can restore
-// their own state without core depending on them.
+// Hooks so that the reader, the console and the output layer can restore or
+// flush their own state without core depending on them: reset_runtime calls
+// the first two, fatal_error and exit_before_loop the third.
 extern void (*reset_parser_hook)();
 extern void (*reset_console_hook)();
+extern void (*flush_output_hook)();
 
 // --- stack pushes ------------------------------------------------------------------------
 inline void arg_push(Value v) {

@@ -129,6 +129,3 @@ void heap_add_root(Value* place);
 // set, every collection calls it first, with the function that forwards one
 // root cell.
 extern void (*collect_extra_roots)(void (*forward)(Value*));
-
-// Registers the builtins `gc` and `memavail`.
-void heap_register();

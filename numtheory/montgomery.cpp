@@ -400,3 +400,14 @@ int small_pow(const Digit* b, int nb, const Digit* e, int ne, const Digit* m, in
     while (len > 0 && r[len - 1] == 0) --len;
     return len;
 }
+
+MontModulus mont_modulus(const std::uint64_t* m, int n) { return {m, n, mont_neg_inverse(m[0]), cpu_has_adx()}; }
+
+void mont_mul_limbs(std::uint64_t* r, const std::uint64_t* a, const std::uint64_t* b, const MontModulus& c,
+                    std::uint64_t* t) {
+    mont_mul(r, a, b, Mont{c.n, c.inv, c.m, c.adx}, t);
+}
+
+void mont_sqr_limbs(std::uint64_t* r, const std::uint64_t* a, const MontModulus& c, std::uint64_t* t) {
+    mont_sqr(r, a, Mont{c.n, c.inv, c.m, c.adx}, t);
+}

@@ -31,3 +31,19 @@ int small_pow(const Digit* b, int nb, const Digit* e, int ne, const Digit* m, in
 
 // -m0^-1 mod 2^64 for an odd m0 (Newton's iteration).
 std::uint64_t mont_neg_inverse(std::uint64_t m0);
+
+// --- Montgomery products on caller-owned limbs ------------------------------
+// The same products as above for callers that keep their own residues (the
+// primality test and the factoring methods): nothing static is touched, so
+// each thread may use its own modulus and buffers.  m is odd with n limbs;
+// a, b < m; r may equal a or b; t has room 2n + 1 limbs.
+struct MontModulus {
+    const std::uint64_t* m;
+    int n;
+    std::uint64_t inv;   // -m0^-1 mod 2^64
+    bool adx;
+};
+MontModulus mont_modulus(const std::uint64_t* m, int n);
+void mont_mul_limbs(std::uint64_t* r, const std::uint64_t* a, const std::uint64_t* b, const MontModulus& c,
+                    std::uint64_t* t);
+void mont_sqr_limbs(std::uint64_t* r, const std::uint64_t* a, const MontModulus& c, std::uint64_t* t);

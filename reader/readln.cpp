@@ -6,6 +6,7 @@
 
 #include "arith/float.h"
 #include "console/console.h"
+#include "core/calls.h"
 #include "core/errors.h"
 #include "core/heap.h"
 #include "core/names.h"
@@ -14,8 +15,6 @@
 #include "data/arrays.h"
 #include "data/records.h"
 #include "files/files.h"
-#include "interp/control.h"
-#include "interp/eval.h"
 #include "output/text.h"
 #include "reader/scanner.h"
 
@@ -187,13 +186,13 @@ static ReadKind kind_of_content(Value v) {
 // The kind for the target expression at *slot (an arg_stack slot).  May
 // collect (an element target evaluates its container and index).
 static ReadKind target_read_kind(Value* slot) {
-    Target t = resolve_target(slot);
+    Place t = resolve_target(slot);
     switch (t.kind) {
-    case target_new_global:
+    case place_new_global:
         return read_new;
-    case target_cell:
-        return kind_of_content(*t.place);
-    case target_element: {
+    case place_cell:
+        return kind_of_content(*t.cell);
+    case place_element: {
         Value node = *slot;
         Value* base = arg_top;
         arg_push(value_address(node)[1]);
@@ -215,7 +214,7 @@ static ReadKind target_read_kind(Value* slot) {
         arg_top = base;
         return k;
     }
-    case target_field:
+    case place_field:
         report_error(field_symbol ? field_symbol : void_value, err_not_implemented, void_value);
         return read_stop;
     default:

@@ -658,9 +658,6 @@ int scan_number_text(const char* text, int len, int* used) {
 }
 
 // --- registration --------------------------------------------------------------------------------------
-Value builtin_readln(int n);
-Value builtin_atoi(int n);
-Value builtin_atof(int n);
 
 void scanner_register() {
     SymbolLookup l = lookup_symbol("eof");
