@@ -337,6 +337,8 @@ int term_read_key() {
 int term_alt_char(int key) {
     if (key < 256 || key % 256 != 0) return 0;
     int scan = key / 256;
+    if (scan == 14) return 8;
+    if (scan == 28) return 13;
     for (int c = 'a'; c <= 'z'; ++c)
         if (alt_scan(c) == scan) return c;
     for (int c : {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '-', '='})

@@ -39,7 +39,8 @@ void term_leave_raw();
 // sequences xterm-compatible terminals send (ESC O P, ESC [ 15 ~,
 // ESC [ 1 ; 5 P, ...); Alt with a letter or digit is ESC and that key.
 int term_read_key();
-// The character of an Alt+character code (Alt+X -> 'x'), 0 for other keys.
+// The character of an Alt+character code (Alt+X -> 'x', Alt+Backspace ->
+// 8, Alt+Enter -> 13), 0 for other keys.
 int term_alt_char(int key);
 // True when a key is waiting, or arrives within timeout_ms.
 bool term_key_waiting(int timeout_ms);
