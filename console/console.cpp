@@ -61,6 +61,14 @@ bool fill_raw(bool at_prompt) {
     // Whatever was written must be out before we wait: a program driving
     // qaldor through pipes waits for the answer before it sends more.
     flush_console();
+    // Keys the editor read ahead but did not use (typed during the last
+    // computation) come first: readln at the terminal reads them in order.
+    int queued = term_take_queued(raw_buffer, static_cast<int>(sizeof raw_buffer));
+    if (queued > 0) {
+        raw_start = 0;
+        raw_end = queued;
+        return true;
+    }
     for (;;) {
         // A signal acts before anything that came after it is read: the reset
         // abandons the input typed so far, and the bytes still unread start

@@ -400,6 +400,15 @@ int term_read_paste(std::string* text, std::size_t limit) {
 
 void term_bell() { out("\a"); }
 
+int term_take_queued(char* buf, int cap) {
+    int n = 0;
+    while (n < cap && queued_at < queued.size()) {
+        int c = take_queued();
+        buf[n++] = static_cast<char>(c == '\r' ? '\n' : c);
+    }
+    return n;
+}
+
 void term_size(int* width, int* height) {
     struct winsize ws {};
     if (ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {

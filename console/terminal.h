@@ -49,6 +49,10 @@ bool term_key_waiting(int timeout_ms);
 // paste had, or -1 when Ctrl-C arrived.
 int term_read_paste(std::string* text, std::size_t limit);
 void term_bell();
+// Moves up to cap bytes read from the terminal but not yet used as keys
+// into buf, carriage returns as line feeds (for a line reader); returns how
+// many.
+int term_take_queued(char* buf, int cap);
 
 void term_size(int* width, int* height);
 // The cursor's row (1-based), asked of the terminal; fallback when no
