@@ -11,6 +11,7 @@
 #include "core/symbols.h"
 #include "data/arrays.h"
 #include "data/records.h"
+#include "interp/compile.h"
 #include "interp/eval.h"
 
 
@@ -302,9 +303,9 @@ Value for_counter_setup(Value step, Value start, ForCounter* fc) {
 }
 
 // The iterations: the counter into *cell, then the count statements at
-// stmts.  void_value at the end or after a break, abort_value otherwise.
+// stmts (or their compiled form).  void_value at the end or after a break, abort_value otherwise.
 Value run_for(Value* cell, const Value* bounds, Value* stmts, int count, std::uint64_t iterations, bool truncated,
-              ForCounter* fc) {
+              ForCounter* fc, const Block* compiled) {
     const Value* step_slot = bounds;
     const Value* end_slot = bounds + 1;
     const Value* start_slot = bounds + 2;
@@ -316,17 +317,14 @@ Value run_for(Value* cell, const Value* bounds, Value* stmts, int count, std::ui
                    int_to_long(*step_slot, &step32) && int_to_long(*end_slot, &end32);
     std::int64_t c = first32;
     std::uint64_t done = 0;
+    LoopStatements body(stmts, count, iterations, compiled);
     for (; done < iterations; ++done) {
         poll_user_interrupt();
         Value v = machine ? make_integer_int64(c)
                           : make_integer(fc->counter_negative ? sign_negative : sign_positive, fc->counter, fc->lc);
         // The cell is a symbol's value cell or a frame slot: neither moves.
         *cell = v;
-        Value r = void_value;
-        for (int i = 0; i < count; ++i) {
-            r = eval(stmts + i);
-            if (r == abort_value) break;
-        }
+        Value r = body.run();
         if (r == abort_value) {
             result = symbol_extra(abort_value) == keyword_break ? void_value : abort_value;
             break;
@@ -340,7 +338,7 @@ Value run_for(Value* cell, const Value* bounds, Value* stmts, int count, std::ui
 
 }  // namespace
 
-Value eval_for() {
+Value eval_for(const Block* compiled) {
     StackMark mark;
     Value* saved_save = save_top;
 
@@ -391,7 +389,7 @@ Value eval_for() {
     ForCounter fc;
     if (result == void_value) result = for_iteration_count(*step_slot, *end_slot, *start_slot, &iterations, &truncated);
     if (result == void_value && iterations > 0) result = for_counter_setup(*step_slot, *start_slot, &fc);
-    if (result == void_value) result = run_for(cell, step_slot, stmts, count, iterations, truncated, &fc);
+    if (result == void_value) result = run_for(cell, step_slot, stmts, count, iterations, truncated, &fc, compiled);
     save_top = saved_save;
     return result;
 }

@@ -113,7 +113,8 @@ def test_help(binary):
     check(code == 0 and version and out == f"qaldor {version.group(1)}\n", f"--version: {out!r}")
     with open("/dev/full", "w") as full:
         out, err, code = run(binary, ["--help"], stdout=full)
-    check(code == 1 and "No space left on device" in err, f"--help > /dev/full: exit {code}, {err!r}")
+    check(code == 1 and err == "write error on standard output: No space left on device\n",
+          f"--help > /dev/full: exit {code}, {err!r}")
 
 
 def test_write_failures(binary):
