@@ -59,6 +59,7 @@ struct Op {
     const Block* block = nullptr;
     int need_b = 0, need_a = 0;   // a call's arguments
     Operand operand[2];           // a leaf's operands
+    std::int32_t imm = 0;         // an immediate operand's value
     // A call's last callee (by serial number, never by pointer alone) and
     // the room its activations need.
     mutable std::uint64_t callee = 0;
@@ -180,7 +181,8 @@ int binary_op_of(Value sym) {
 
 [[gnu::always_inline]] inline std::int32_t fixnum_of(Value v) {
     std::int32_t m = payload_of(v);
-    return aux_of(v) ? -m : m;
+    std::int32_t s = static_cast<std::int8_t>(aux_of(v));   // 0 or -1
+    return (m ^ s) - s;
 }
 
 // The handler's result for two fixnums (a known operator).
@@ -305,6 +307,23 @@ template <bool tail> Value op_builtin2(const Op* o) {
     return r;
 }
 
+// The sum of two operands that are not leaves (typically two calls).
+template <bool tail> Value op_add(const Op* o) {
+    if constexpr (!tail) push_eval(*o->ref);
+    Value x = run(o->kid[0]);
+    push_arg(x);
+    Value y = run(o->kid[1]);
+    push_arg(y);
+    x = arg_top[-1];
+    Value r;
+    if (tag_of(x) == tag_fixnum && tag_of(y) == tag_fixnum) r = make_integer32(fixnum_of(x) + fixnum_of(y));
+    else if (is_integer_tag(tag_of(x)) && is_integer_tag(tag_of(y))) r = integer_binary(bin_add, x, y);
+    else r = o->handler(2);
+    arg_top -= 2;
+    if constexpr (!tail) ++eval_top;
+    return r;
+}
+
 // The operands of a leaf, read without side effects: 0 when the read is not
 // that simple (the walker's order of reports then applies).
 enum OperandKind : int { operand_local, operand_const, operand_global };
@@ -324,6 +343,36 @@ template <bool tail, int ka, int kb> Value op_leaf(const Op* o) {
     if (is_integer_tag(tag_of(x)) && is_integer_tag(tag_of(y)))
         if (Value r = integer_binary(o->b, x, y)) return r;
     return op_builtin2<tail>(o);
+}
+
+// v + k, v - k for an immediate k (imm: k or -k): the most common leaf.
+template <bool tail, int ka> Value op_add_imm(const Op* o) {
+    Value x = pure_operand<ka>(o->operand[0]);
+    if (tag_of(x) == tag_fixnum) return make_integer32(fixnum_of(x) + o->imm);
+    return op_leaf<tail, ka, operand_const>(o);
+}
+
+// if v < k (any comparison) with v a frame slot and k an immediate.
+template <bool tail, int cmp> Value op_if_local_imm(const Op* o) {
+    if constexpr (!tail) push_eval(*o->ref);
+    Value x = frame_base[o->operand[0].slot];
+    int t;
+    if (tag_of(x) == tag_fixnum) {
+        std::int32_t u = fixnum_of(x), w = o->imm;
+        if constexpr (cmp == bin_lt) t = u < w;
+        else if constexpr (cmp == bin_gt) t = u > w;
+        else if constexpr (cmp == bin_le) t = u <= w;
+        else if constexpr (cmp == bin_ge) t = u >= w;
+        else if constexpr (cmp == bin_eq) t = u == w;
+        else t = u != w;
+    } else {
+        t = truth(run(o->list[0]));
+    }
+    Value r;
+    if (t == truth_none) r = abort_with_error();
+    else r = run(o->list[t == truth_true ? 1 : 2]);
+    if constexpr (!tail) ++eval_top;
+    return r;
 }
 
 // inc(v) and dec(v) (b = 1) of a frame slot (a = 0) or a global (a = 1)
@@ -551,14 +600,15 @@ inline Value copy_argument(Value* slot, Value r) {
 
 Code* code_for(Value fsym);
 
-Value run_function_body(const Block& b) {
+[[gnu::always_inline]] inline Value run_function_body(const Block& b) {
     Value result = void_value;
     for (int i = 0; i < b.count; ++i) {
         result = run(b.stmts[i]);
         if (result == abort_value) {
-            if (abort_reason() == keyword_return) {
-                result = symbol_value(abort_value);
-                set_symbol_value(abort_value, zero_value);
+            Cell* rec = symbol_record_of(abort_value);
+            if (rec[4] == keyword_return) {
+                result = rec[1];
+                rec[1] = zero_value;
             }
             break;
         }
@@ -619,13 +669,17 @@ template <bool tail> Value op_call(const Op* o) {
             break;
         }
     }
-    *--save_top = arg_position(frame_base);
+    Value* caller_base = frame_base;
+    *--save_top = arg_position(caller_base);
     frame_base = base;
     Value result;
     if (failed || (c->locals_code && !init_locals(base + p, q))) result = abort_with_error();
     else result = run_function_body(c->body);
-    frame_base = arg_from_position(*save_top++);
-    arg_top = arg_from_position(*save_top++) - 1;
+    // The two saved positions are this activation's own: restored from
+    // here, popped without reading.
+    frame_base = caller_base;
+    arg_top = base - 1;
+    save_top += 2;
     if constexpr (!tail) ++eval_top;
     return result;
 }
@@ -640,6 +694,7 @@ QALDOR_TAIL_PAIR(op_call0)
 QALDOR_TAIL_PAIR(op_return)
 QALDOR_TAIL_PAIR(op_builtin1)
 QALDOR_TAIL_PAIR(op_builtin2)
+QALDOR_TAIL_PAIR(op_add)
 QALDOR_TAIL_PAIR(op_builtinn)
 QALDOR_TAIL_PAIR(op_seq)
 QALDOR_TAIL_PAIR(op_if)
@@ -665,6 +720,17 @@ template <bool tail> RunFn if_leaf_fn(int ka, int kb) {
         {op_if_leaf<tail, 2, 0>, op_if_leaf<tail, 2, 1>, op_if_leaf<tail, 2, 2>},
     };
     return table[ka][kb];
+}
+
+template <bool tail> RunFn if_imm_fn(int cmp) {
+    switch (cmp) {
+    case bin_lt: return op_if_local_imm<tail, bin_lt>;
+    case bin_gt: return op_if_local_imm<tail, bin_gt>;
+    case bin_le: return op_if_local_imm<tail, bin_le>;
+    case bin_ge: return op_if_local_imm<tail, bin_ge>;
+    case bin_eq: return op_if_local_imm<tail, bin_eq>;
+    default: return op_if_local_imm<tail, bin_ne>;
+    }
 }
 
 Operand decode_operand(Value e) {
@@ -843,8 +909,16 @@ struct Compiler {
                 o->operand[0] = decode_operand(cells[1]);
                 o->operand[1] = decode_operand(cells[2]);
                 o->count = ka * 3 + kb;
+                if (kb == operand_const && tag_of(cells[2]) == tag_fixnum) {
+                    o->imm = fixnum_of(cells[2]);
+                    if ((bop == bin_add || bop == bin_sub) && ka != operand_const) {
+                        if (bop == bin_sub) o->imm = -o->imm;
+                        if (ka == operand_local) o->run = tail ? op_add_imm<true, 0> : op_add_imm<false, 0>;
+                        else o->run = tail ? op_add_imm<true, 2> : op_add_imm<false, 2>;
+                    }
+                }
             } else {
-                o = op(op_builtin2_fn(tail), v);
+                o = op(bop == bin_add ? op_add_fn(tail) : op_builtin2_fn(tail), v);
             }
             o->handler = h;
             o->b = bop;
@@ -923,6 +997,13 @@ struct Compiler {
             if (pairs == 1 && is_comparison_leaf(l[0])) {
                 int kinds = l[0]->count;
                 o->run = tail ? if_leaf_fn<true>(kinds / 3, kinds % 3) : if_leaf_fn<false>(kinds / 3, kinds % 3);
+                Value c = value_address(v)[1];
+                const Cell* cc = value_address(c);
+                if (kinds == operand_local * 3 + operand_const && tag_of(cc[2]) == tag_fixnum) {
+                    o->operand[0] = l[0]->operand[0];
+                    o->imm = fixnum_of(cc[2]);
+                    o->run = tail ? if_imm_fn<true>(l[0]->b) : if_imm_fn<false>(l[0]->b);
+                }
             }
             return o;
         }
