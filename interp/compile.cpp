@@ -25,6 +25,7 @@
 #include "core/heap.h"
 #include "core/names.h"
 #include "core/symbols.h"
+#include "data/arrays.h"
 #include "interp/control.h"
 #include "interp/eval.h"
 
@@ -584,6 +585,69 @@ template <bool tail, int target> Value op_assign(const Op* o) {
     return v;
 }
 
+// a[i] := v (the target an index node, kid[1] its container, and a
+// separate operation for its index in list[0]): assign()'s steps for an
+// element, with the pushes it makes; nil goes to assign() itself.
+template <bool tail> Value op_assign_element(const Op* o) {
+    if constexpr (!tail) push_eval(*o->ref);
+    Value v = run(o->kid[0]);
+    if (v != abort_value) {
+        unsigned t = tag_of(v);
+        if (t >= tag_record && t <= tag_byte_string) {
+            push_work(v);
+            v = t == tag_record || t == tag_vector ? copy_deep(work_top) : copy_object(work_top);
+            --work_top;
+        }
+        push_work(value_address(*o->ref)[1]);
+        Value* target = work_top;
+        if (v == nil_value) {
+            v = assign(target, v);
+        } else {
+            push_work(v);
+            Value* value_slot = work_top;
+            Value* first = arg_top + 1;
+            push_arg(zero_value);
+            push_arg(zero_value);
+            Value r = run(o->kid[1]);
+            first[0] = r;
+            if (r != abort_value) {
+                r = run(o->list[0]);
+                first[1] = r;
+            }
+            v = r == abort_value ? r : element_store(first[0], first[1], *value_slot);
+            arg_top = first - 1;
+        }
+        work_top = target - 1;
+    }
+    if constexpr (!tail) ++eval_top;
+    return v;
+}
+
+// x mod k, x div k (b = 1 for mod) for an immediate k /= 0: floor division
+// in machine words when x is small enough, the handler otherwise.
+template <bool tail, int ka, bool want_mod> Value op_divide_imm(const Op* o) {
+    Value x = pure_operand<ka>(o->operand[0]);
+    std::int64_t u;
+    if (is_integer_tag(tag_of(x)) && integer_as_int64(x, &u)) {
+        std::int64_t w = o->imm, q = u / w, r = u % w;
+        if (r != 0 && ((r < 0) != (w < 0))) {
+            q -= 1;
+            r += w;
+        }
+        return make_integer_int64(want_mod ? r : q);
+    }
+    return op_builtin2<tail>(o);
+}
+
+// a[i] of pure operands: the element without the pushes; errors reported
+// as the builtin reports them.
+template <bool tail, int ka, int kb> Value op_index_leaf(const Op* o) {
+    Value x = pure_operand<ka>(o->operand[0]);
+    Value y = pure_operand<kb>(o->operand[1]);
+    if (x && y) return element_fetch(x, y);
+    return op_builtin2<tail>(o);
+}
+
 // A by-value argument that is not a code node: aggregates are copied.
 inline Value copy_argument(Value* slot, Value r) {
     unsigned t = tag_of(r);
@@ -718,6 +782,15 @@ template <bool tail> RunFn if_leaf_fn(int ka, int kb) {
         {op_if_leaf<tail, 0, 0>, op_if_leaf<tail, 0, 1>, op_if_leaf<tail, 0, 2>},
         {op_if_leaf<tail, 1, 0>, op_if_leaf<tail, 1, 1>, op_if_leaf<tail, 1, 2>},
         {op_if_leaf<tail, 2, 0>, op_if_leaf<tail, 2, 1>, op_if_leaf<tail, 2, 2>},
+    };
+    return table[ka][kb];
+}
+
+template <bool tail> RunFn index_leaf_fn(int ka, int kb) {
+    static const RunFn table[3][3] = {
+        {op_index_leaf<tail, 0, 0>, op_index_leaf<tail, 0, 1>, op_index_leaf<tail, 0, 2>},
+        {op_index_leaf<tail, 1, 0>, op_index_leaf<tail, 1, 1>, op_index_leaf<tail, 1, 2>},
+        {op_index_leaf<tail, 2, 0>, op_index_leaf<tail, 2, 1>, op_index_leaf<tail, 2, 2>},
     };
     return table[ka][kb];
 }
@@ -904,7 +977,21 @@ struct Compiler {
             int bop = binary_op_of(sym);
             int ka = operand_kind(cells[1]), kb = operand_kind(cells[2]);
             Op* o;
-            if (bop != bin_none && ka >= 0 && kb >= 0) {
+            if ((sym == mod_symbol || sym == div_symbol) && ka >= 0 && ka != operand_const &&
+                tag_of(cells[2]) == tag_fixnum && cells[2] != zero_value) {
+                bool m = sym == mod_symbol;
+                o = op(ka == operand_local ? (tail ? (m ? op_divide_imm<true, 0, true> : op_divide_imm<true, 0, false>)
+                                                   : (m ? op_divide_imm<false, 0, true> : op_divide_imm<false, 0, false>))
+                                           : (tail ? (m ? op_divide_imm<true, 2, true> : op_divide_imm<true, 2, false>)
+                                                   : (m ? op_divide_imm<false, 2, true> : op_divide_imm<false, 2, false>)),
+                       v);
+                o->operand[0] = decode_operand(cells[1]);
+                o->imm = fixnum_of(cells[2]);
+            } else if (sym == index_symbol && ka >= 0 && kb >= 0) {
+                o = op(tail ? index_leaf_fn<true>(ka, kb) : index_leaf_fn<false>(ka, kb), v);
+                o->operand[0] = decode_operand(cells[1]);
+                o->operand[1] = decode_operand(cells[2]);
+            } else if (bop != bin_none && ka >= 0 && kb >= 0) {
                 o = op(tail ? leaf_fn<true>(ka, kb) : leaf_fn<false>(ka, kb), v);
                 o->operand[0] = decode_operand(cells[1]);
                 o->operand[1] = decode_operand(cells[2]);
@@ -1037,7 +1124,21 @@ struct Compiler {
     const Op* assignment(Value v, int b, int a, bool tail) {
         const Cell* cells = value_address(v);
         Value target = cells[1];
-        int kind = tag_of(target) == tag_local ? 0 : tag_of(target) == tag_symbol ? 1 : 2;
+        unsigned tt = tag_of(target);
+        if ((tt == tag_special_call2 || tt == tag_builtin_call2) && value_address(target)[0] == index_symbol) {
+            Op* o = op(tail ? op_assign_element<true> : op_assign_element<false>, v);
+            o->kid[0] = expr(value_address(v)[2], b, a, false);
+            // The target expression and the value on work_stack, the
+            // container and the index on arg_stack.
+            note(b + 2, a + 2);
+            const Cell* tc = value_address(value_address(v)[1]);
+            o->kid[1] = expr(tc[1], b + 2, a + 2, false);
+            const Op** l = list(1);
+            l[0] = expr(value_address(value_address(v)[1])[2], b + 2, a + 2, false);
+            o->list = l;
+            return o;
+        }
+        int kind = tt == tag_local ? 0 : tt == tag_symbol ? 1 : 2;
         Op* o = op(tail ? assign_fn<true>(kind) : assign_fn<false>(kind), v);
         if (kind == 0) o->a = payload_of(target);
         if (kind == 1) o->rec = symbol_record_of(target);
