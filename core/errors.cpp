@@ -2,7 +2,6 @@
 #include "core/errors.h"
 
 #include <pthread.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -33,8 +32,6 @@ std::uintptr_t machine_stack_floor;
 #if defined(QALDOR_FUZZ)
 long fuzz_step_budget = 1L << 40;
 #endif
-volatile int break_pending;
-volatile int user_interrupt_pending;
 
 const char* const error_messages[error_code_count] = {
     "nested function definition not allowed",
@@ -202,6 +199,7 @@ struct ThreadCall {
 
 void* thread_main(void* p) {
     ThreadCall* call = static_cast<ThreadCall*>(p);
+    unblock_signals_in_interpreter();
     machine_stack_init(known_stack_size);
     call->result = call->fn(call->argc, call->argv);
     return nullptr;
@@ -230,44 +228,16 @@ int run_on_large_stack(int (*fn)(int, char**), int argc, char** argv) {
     if (pthread_attr_setstacksize(&attr, large_stack_bytes) == 0) {
         known_stack_size = large_stack_bytes;
         pthread_t t;
+        // The signals go to the interpreter's thread, where its waits are.
+        block_signals_for_launch();
         if (pthread_create(&t, &attr, thread_main, &call) == 0) {
             pthread_attr_destroy(&attr);
-            pthread_join(t, nullptr);
+            join_interpreter_thread(t);
             return call.result;
         }
+        restore_signals_after_launch();
     }
     pthread_attr_destroy(&attr);
     machine_stack_init(0);
     return fn(argc, argv);
-}
-
-// --- interrupts -------------------------------------------------------------------------------
-
-namespace {
-void on_sigint(int) { break_pending = 1; }
-void on_sigquit(int) { user_interrupt_pending = 1; }
-}  // namespace
-
-void install_interrupt_handlers() {
-    struct sigaction sa {};
-    sa.sa_handler = on_sigint;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;   // no SA_RESTART: a blocking read returns and sees the flag
-    sigaction(SIGINT, &sa, nullptr);
-    sa.sa_handler = on_sigquit;
-    sigaction(SIGQUIT, &sa, nullptr);
-}
-
-void take_break() {
-    break_pending = 0;
-    raise_reset("interrupted by CTRL-C");
-}
-
-bool user_interrupt_requested() {
-    if (break_pending) take_break();
-    if (user_interrupt_pending) {
-        user_interrupt_pending = 0;
-        return true;
-    }
-    return false;
 }

@@ -11,6 +11,7 @@
 // ResetSignal to a recovery point, which empties the stacks and prints the
 // message; a fatal error ends the program with exit code 0.
 #pragma once
+#include "core/process.h"
 #include "core/value.h"
 
 constexpr int region_a_cells = 7000;
@@ -89,12 +90,14 @@ inline Value fail(Value context, const char* message, Value value) {
 // the message there, after the unwinding.  The stack tops are therefore
 // still those of the throw site while destructors and rethrowing handlers
 // run.  A C++ exception rather than longjmp: longjmp over locals with
-// destructors is undefined, and unwinding runs them.
+// destructors is undefined, and unwinding runs them.  An end signal
+// (SIGTERM, SIGHUP, SIGPIPE) unwinds with end_code: the main loop then ends
+// the run as at the end of the input.
 struct ResetSignal {
-    int code;               // reset_code or halt_code
-    const char* message;    // a reset's message (static text); nullptr for halt
+    int code;               // reset_code, halt_code or end_code
+    const char* message;    // a reset's message (static text); nullptr otherwise
 };
-constexpr int reset_code = 0x1111, halt_code = 0x2222;
+constexpr int reset_code = 0x1111, halt_code = 0x2222, end_code = 0x3333;
 extern bool in_loop;       // false until the main loop runs: a reset then ends the program
 
 [[noreturn]] void raise_reset(const char* message);
@@ -166,12 +169,7 @@ extern std::uintptr_t machine_stack_floor;
 inline void check_depth() {
     if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < machine_stack_floor) check_depth_slow();
 }
-// SIGINT sets break_pending; SIGQUIT sets user_interrupt_pending.  The reset
-// happens only where these are polled.
-extern volatile int break_pending;
-extern volatile int user_interrupt_pending;
-void install_interrupt_handlers();
-void take_break();                   // resets "interrupted by CTRL-C"
+// The signal flags, their installation and the waits live in core/process.
 #if defined(QALDOR_FUZZ)
 // The fuzz build gives every input a budget of evaluation steps; when it is
 // spent the user interrupt fires, so no input can hang the fuzzer.
@@ -181,12 +179,5 @@ inline void poll_user_interrupt() {
 #if defined(QALDOR_FUZZ)
     if (--fuzz_step_budget < 0) user_interrupt_pending = 1;
 #endif
-    if (break_pending | user_interrupt_pending) {
-        if (break_pending) take_break();
-        user_interrupt_pending = 0;
-        raise_reset(err_user_interrupt);
-    }
+    if (break_pending | user_interrupt_pending) take_pending_signals();
 }
-// For loops that stop early on the user interrupt (factorisation): true when
-// the user interrupt is pending (consumed); a pending break resets.
-bool user_interrupt_requested();

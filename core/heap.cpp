@@ -409,6 +409,8 @@ bool heap_contains(const void* p) {
     return false;
 }
 
+void (*collect_extra_roots)(void (*forward)(Value*));
+
 void heap_add_root(Value* place) {
     for (int i = 0; i < extra_root_count; ++i)
         if (extra_roots[i] == place) return;
@@ -422,6 +424,9 @@ void (*root_visitor)(Cell*);
 
 void visit_roots(bool with_stacks) {
     auto visit = root_visitor;
+    // First, while every root still holds its old Value (the hook compares
+    // them to drop code of redefined functions).
+    if (collect_extra_roots) collect_extra_roots(visit);
     for_each_listed_record([](Cell* rec) {
         if (header_kind(*rec) & 0x0E) root_visitor(rec + 1);
     });

@@ -189,7 +189,7 @@ Value builtin_read_byte(int) {
     Value s = arg_at(0);
     std::FILE* f = is_binary_input(s) ? checked_file(s) : nullptr;
     if (!f) return fail(read_byte_symbol, err_binary_input_file, void_value);
-    int c = std::fgetc(f);
+    int c = stream_getc(f);
     return c == EOF ? make_small_int(-1) : make_fixnum(static_cast<std::uint16_t>(c));
 }
 
@@ -252,7 +252,7 @@ Value block_transfer(Value self, bool reading) {
         return fail(self, reading ? err_binary_input_file : err_binary_output_file, void_value);
     }
     unsigned char* p = range_bytes(r);
-    std::size_t done = count == 0 ? 0 : reading ? std::fread(p, 1, count, f) : std::fwrite(p, 1, count, f);
+    std::size_t done = count == 0 ? 0 : reading ? stream_read(p, count, f) : std::fwrite(p, 1, count, f);
     if (!reading && done < static_cast<std::size_t>(count)) note_write_failure(f, errno);
     arg_top = mark;
     return make_fixnum(static_cast<std::uint16_t>(done));

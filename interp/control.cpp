@@ -11,6 +11,7 @@
 #include "core/symbols.h"
 #include "data/arrays.h"
 #include "data/records.h"
+#include "interp/compile.h"
 #include "interp/eval.h"
 
 
@@ -222,7 +223,7 @@ Value report_for(ErrorCode code, Value v) { return fail(keyword_for, code, v); }
 
 }  // namespace
 
-Value eval_for() {
+Value eval_for(const Block* compiled) {
     Value* saved_arg = arg_top;
     Value* saved_work = work_top;
     Value* saved_save = save_top;
@@ -344,17 +345,14 @@ Value eval_for() {
                        int_to_long(*step_slot, &step32) && int_to_long(*end_slot, &end32);
         std::int64_t c = first32;
         std::uint64_t done = 0;
+        LoopStatements body(stmts, count, iterations, compiled);
         for (; done < iterations; ++done) {
             poll_user_interrupt();
             Value v = machine ? make_integer_int64(c)
                               : make_integer(counter_negative ? sign_negative : sign_positive, counter, lc);
             // The cell is a symbol's value cell or a frame slot: neither moves.
             *cell = v;
-            Value r = void_value;
-            for (int i = 0; i < count; ++i) {
-                r = eval(stmts + i);
-                if (r == abort_value) break;
-            }
+            Value r = body.run();
             if (r == abort_value) {
                 result = symbol_extra(abort_value) == keyword_break ? void_value : abort_value;
                 break;

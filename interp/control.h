@@ -16,7 +16,9 @@
 // element-wise; strings and byte strings by bytes.  Never allocates.
 bool values_equal(Value a, Value b);
 
-// The for loop at the top of eval_stack (node tag 30).  May collect.
-Value eval_for();
+// The for loop at the top of eval_stack (node tag 30); its statements run
+// as the given compiled block when there is one.  May collect.
+struct Block;
+Value eval_for(const Block* compiled = nullptr);
 
 void core_register();

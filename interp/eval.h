@@ -26,5 +26,9 @@ extern Value eval_symbol;
 // call_user_function, truth_value, make_reference) are declared with the
 // rest of the builtin interface in core/calls.h.
 
+// Evaluates the code node at the top of eval_stack in place, as the tail
+// position of an if or a sequence does.  May collect.
+Value eval_dispatch_top();
+
 // Registers the context symbol eval.
 void eval_register();

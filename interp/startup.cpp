@@ -19,6 +19,7 @@
 #include "console/console.h"
 #include "console/editor.h"
 #include "core/errors.h"
+#include "core/process.h"
 #include "core/heap.h"
 #include "core/streams.h"
 #include "core/symbols.h"
@@ -206,8 +207,10 @@ Value handle_system(int) {
     system_command[n] = 0;
     flush_console();
     release_reserve();
-    int status = std::system(system_command);
+    int status = run_shell_command(system_command);
     if (!reacquire_reserve()) fatal_error(error_messages[err_memory_exhausted]);
+    // An interrupt that came while the command ran acts now.
+    poll_interrupts();
     int code;
     if (status == -1) code = -1;
     else if (WIFEXITED(status)) code = WEXITSTATUS(status);
@@ -314,6 +317,7 @@ void main_loop() {
             if (outcome == unit_end) break;
             if (outcome == unit_recall) continue;
         } catch (const ResetSignal& signal) {
+            if (signal.code == end_code) break;
             recover_from_reset(signal);
             after_recovery = true;
             if (signal.code != halt_code) continue;
@@ -346,7 +350,7 @@ int run(int argc, char** argv) {
     // only on request, and an exit status that tells whether all went well.
     filter_mode = !isatty(0);
     locate_help_file(s);
-    install_interrupt_handlers();
+    install_signal_handlers();
     int status = 0;
     try {
         heap_init(s.memory_kb);
@@ -359,16 +363,19 @@ int run(int argc, char** argv) {
         else if (loaded == LoadOutcome::go_on) main_loop();
     } catch (const ResetSignal& signal) {
         // A reset or halt before the loop has started ends the program; one
-        // that escapes the loop (printing a result) ends it too.
-        recover_from_reset(signal);
-        if (!in_loop) exit_before_loop();
+        // that escapes the loop (printing a result) ends it too.  An end
+        // signal ends the run as the end of the input does.
+        if (signal.code != end_code) {
+            recover_from_reset(signal);
+            if (!in_loop) exit_before_loop();
+        }
     }
     flush_console();
     protocol_close();
     close_all_files();
     heap_shutdown();
     if (status == 0 && ((filter_mode && error_reported) || output_failed())) status = exit_errors;
-    return status;
+    return exit_status_after_signals(status);
 }
 
 }  // namespace
@@ -427,4 +434,7 @@ void main_register() {
     system_symbol = register_builtin("system", sym_builtin, handle_system, 13);
 }
 
-int qaldor_main(int argc, char** argv) { return run_on_large_stack(run, argc, argv); }
+int qaldor_main(int argc, char** argv) {
+    open_missing_standard_descriptors();
+    return run_on_large_stack(run, argc, argv);
+}
