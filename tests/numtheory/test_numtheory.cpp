@@ -444,7 +444,7 @@ Nat stepwise_cofactor(const Nat& x, const Nat& y) {
 // consecutive Fibonacci numbers (every quotient 1), y dividing x, x = y − 1,
 // large common factors, all-ones Digits.
 TEST(InverseCofactor, SameCofactorAsTheStepwiseLoop) {
-    std::mt19937 g(test_seed() + 5);
+    std::mt19937 g(suite_seed() + 5);
     for (int len : {1, 2, 4, 5, 8, 9, 16, 17, 33, 100, 700, 2497}) {
         for (int shape = 0; shape < 6; ++shape) {
             Nat x, y;
