@@ -14,6 +14,7 @@
 #include "interp/eval.h"
 #include "numtheory/bpsw.h"
 #include "numtheory/factor.h"
+#include "numtheory/factorize.h"
 #include "numtheory/lucas.h"
 #include "numtheory/montgomery.h"
 #include "numtheory/primes.h"
@@ -495,4 +496,5 @@ void numtheory_register() {
     build_prime_sieve();
     // Probable primes and complete factorization.
     bpsw_register();
+    factorize_register();
 }
