@@ -248,9 +248,62 @@ Limb laddmul_2(Limb* r, const Limb* a, int n, Limb b0, Limb b1) {
   return Limb(q >> 64);
 }
 
+// r[0:4q) -= a[0:4q) * b + c (q >= 1); returns the borrow limb. The
+// products' limbs x_i = lo_i + hi_(i-1) run on the OF chain (adox) as in
+// addmul_4q_adx; the subtraction r - x is taken as r + ~x + 1 on the CF
+// chain (adcx, started by stc), because sbb would clobber OF. `not` leaves
+// the flags alone; the borrow out of the top is the complement of CF.
+Limb submul_4q_adx(Limb* r, const Limb* a, long q, Limb b, Limb c) {
+  Limb l0, h0, l1, h1;
+  __asm__ volatile(
+      "xor %k[l0], %k[l0]\n\t"
+      "stc\n\t"
+      "1:\n\t"
+      "mulx (%[a]), %[l0], %[h0]\n\t"
+      "adox %[c], %[l0]\n\t"
+      "not %[l0]\n\t"
+      "adcx (%[r]), %[l0]\n\t"
+      "mov %[l0], (%[r])\n\t"
+      "mulx 8(%[a]), %[l1], %[h1]\n\t"
+      "adox %[h0], %[l1]\n\t"
+      "not %[l1]\n\t"
+      "adcx 8(%[r]), %[l1]\n\t"
+      "mov %[l1], 8(%[r])\n\t"
+      "mulx 16(%[a]), %[l0], %[h0]\n\t"
+      "adox %[h1], %[l0]\n\t"
+      "not %[l0]\n\t"
+      "adcx 16(%[r]), %[l0]\n\t"
+      "mov %[l0], 16(%[r])\n\t"
+      "mulx 24(%[a]), %[l1], %[c]\n\t"
+      "adox %[h0], %[l1]\n\t"
+      "not %[l1]\n\t"
+      "adcx 24(%[r]), %[l1]\n\t"
+      "mov %[l1], 24(%[r])\n\t"
+      "lea 32(%[a]), %[a]\n\t"
+      "lea 32(%[r]), %[r]\n\t"
+      "lea -1(%[q]), %[q]\n\t"
+      "jrcxz 2f\n\t"
+      "jmp 1b\n"
+      "2:\n\t"
+      "mov $0, %k[l0]\n\t"
+      "adox %[l0], %[c]\n\t"
+      "cmc\n\t"
+      "adc %[l0], %[c]\n\t"
+      : [r] "+r"(r), [a] "+r"(a), [q] "+c"(q), [c] "+r"(c), [l0] "=&r"(l0), [h0] "=&r"(h0),
+        [l1] "=&r"(l1), [h1] "=&r"(h1)
+      : "d"(b)
+      : "cc", "memory");
+  return c;
+}
+
 Limb lsubmul_1(Limb* r, const Limb* a, int n, Limb b) {
   Limb c = 0;
-  for (int i = 0; i < n; ++i) {
+  int i = 0;
+  if (n >= 4 && have_adx()) {
+    i = n & ~3;
+    c = submul_4q_adx(r, a, n / 4, b, 0);
+  }
+  for (; i < n; ++i) {
     u128 p = u128(a[i]) * b + c;
     Limb lo = Limb(p);
     c = Limb(p >> 64);

@@ -23,10 +23,17 @@ pick_tools "python3 gp calc bc"
 
 # --- the programs -------------------------------------------------------------------------
 # One directory per program; one file per tool that can run it.
-benches=(powmod1024 powmod4096 primetest factorial gcd cf_factorize)
+benches=(powmod1024 powmod4096 powmod16384 powmod63000 primetest rab19937 rab79000 factorial gcd
+         div80000 print79999 cf_factorize)
 declare -A title=(
     [powmod1024]="50 powers mod 2**1024 - 129"
     [powmod4096]="50 powers mod 2**4096 - 1557"
+    [powmod16384]="50 powers mod 2**16384 - 3 (e 4000 bits)"
+    [powmod63000]="50 powers mod 2**63000 - 1 (e 1000 bits)"
+    [rab19937]="one prime test of 2**19937 - 1"
+    [rab79000]="one prime test of 2**78999 + 3"
+    [div80000]="100 divisions 79248 by 39302 bits"
+    [print79999]="2**79999 printed in decimal"
     [primetest]="20 prime tests of 2**1024 - 105"
     [factorial]="factorial(6645)"
     [gcd]="100 gcds of two 39983-bit numbers"
@@ -34,13 +41,15 @@ declare -A title=(
 )
 for b in "${benches[@]}"; do mkdir -p "$work/$b"; done
 
-# (b + i)^(m - 2) mod m for i = 1..50; the exponent has as many bits as m.
-powmod() {   # dir modulus-bits offset base-exponent
-    local d="$work/$1" k="$2" c="$3" x="$4"
-    echo "m := 2 ** $k - $c; b := 3 ** $x; s := 0; for i := 1 to 50 do s := s + (b + i) ** (m - 2) mod m end; s mod 1000000007." >"$d/qaldor"
-    printf 'm = 2 ** %s - %s\nb = 3 ** %s\ns = 0\nfor i in range(1, 51):\n    s += pow(b + i, m - 2, m)\nprint(s %% 1000000007)\n' "$k" "$c" "$x" >"$d/python3"
-    echo "m = 2^$k - $c; b = 3^$x; s = 0; for(i = 1, 50, s += lift(Mod(b + i, m)^(m - 2))); print(s % 1000000007);" >"$d/gp"
-    echo "m = 2^$k - $c; b = 3^$x; s = 0; for (i = 1; i <= 50; i++) s += pmod(b + i, m - 2, m); print s % 1000000007;" >"$d/calc"
+# (b + i)^e mod m for i = 1..50; e = m - 2 (as many bits as m) unless a
+# fifth argument y gives e = 3^y.
+powmod() {   # dir modulus-bits offset base-exponent [exponent-power-of-3]
+    local d="$work/$1" k="$2" c="$3" x="$4" e="m - 2" pe="m - 2"
+    [[ -n "${5:-}" ]] && { e="3 ** $5"; pe="3^$5"; }
+    echo "m := 2 ** $k - $c; b := 3 ** $x; e := $e; s := 0; for i := 1 to 50 do s := s + (b + i) ** e mod m end; s mod 1000000007." >"$d/qaldor"
+    printf 'm = 2 ** %s - %s\nb = 3 ** %s\ne = %s\ns = 0\nfor i in range(1, 51):\n    s += pow(b + i, e, m)\nprint(s %% 1000000007)\n' "$k" "$c" "$x" "$e" >"$d/python3"
+    echo "m = 2^$k - $c; b = 3^$x; e = $pe; s = 0; for(i = 1, 50, s += lift(Mod(b + i, m)^e)); print(s % 1000000007);" >"$d/gp"
+    echo "m = 2^$k - $c; b = 3^$x; e = $pe; s = 0; for (i = 1; i <= 50; i++) s += pmod(b + i, e, m); print s % 1000000007;" >"$d/calc"
     # bc's ^ has no modulus: square and multiply by hand.
     cat >"$d/bc" <<BC
 define p(b, e, m) { auto r; r = 1; b = b % m; while (e > 0) { if (e % 2 == 1) r = (r * b) % m; b = (b * b) % m; e = e / 2; }; return (r); }
@@ -49,6 +58,8 @@ BC
 }
 powmod powmod1024 1024 129 600
 powmod powmod4096 4096 1557 2400
+powmod powmod16384 16384 3 10000 2524
+powmod powmod63000 63000 1 39000 631
 
 # One strong probable-prime round each (qaldor draws a random base; the
 # others use their own choice of base).  2**1024 - 105 is prime, so every
@@ -73,6 +84,37 @@ print(sum(sprp(p, 2 + i) for i in range(20)))
 PY
 echo 'p = 2^1024 - 105; c = 0; for(i = 1, 20, c += ispseudoprime(p, 1)); print(c);' >"$d/gp"
 echo 'p = 2^1024 - 105; c = 0; for (i = 1; i <= 20; i++) c += ptest(p, 1); print c;' >"$d/calc"
+
+# One strong probable-prime round at the top of the range: the Mersenne
+# prime 2**19937 - 1 (the digest is 1) and 2**78999 + 3, which has no prime
+# factor below 200000 (so no tool stops at trial division) and is composite
+# (the digest is 0). bc has no modular power: left out.
+for spec in "rab19937 2 19937 -1" "rab79000 2 78999 3"; do
+    read -r b base k c <<<"$spec"
+    d="$work/$b"
+    echo "p := $base ** $k + ($c); if rab_primetest(p) then 1 else 0 end." >"$d/qaldor"
+    printf 'p = %s ** %s + (%s)\nd, s = p - 1, 0\nwhile d %% 2 == 0:\n    d, s = d // 2, s + 1\ny = pow(2, d, p)\nok = y == 1 or y == p - 1\nfor _ in range(s - 1):\n    if ok:\n        break\n    y = y * y %% p\n    ok = y == p - 1\nprint(1 if ok else 0)\n' "$base" "$k" "$c" >"$d/python3"
+    echo "p = $base^$k + ($c); print(if(ispseudoprime(p, 1), 1, 0));" >"$d/gp"
+    echo "p = $base^$k + ($c); print ptest(p, 1) ? 1 : 0;" >"$d/calc"
+done
+
+# Long division at the integer limit: 100 quotients of a 79248-bit number by
+# a 39302-bit one.
+d="$work/div80000"
+echo 'a := 3 ** 50000; b := 7 ** 14000; s := 0; for i := 1 to 100 do s := s + (a + i) div b end; s mod 1000000007.' >"$d/qaldor"
+printf 'a = 3 ** 50000\nb = 7 ** 14000\ns = 0\nfor i in range(1, 101):\n    s += (a + i) // b\nprint(s %% 1000000007)\n' >"$d/python3"
+echo 'a = 3^50000; b = 7^14000; s = 0; for(i = 1, 100, s += (a + i) \ b); print(s % 1000000007);' >"$d/gp"
+echo 'a = 3^50000; b = 7^14000; s = 0; for (i = 1; i <= 100; i++) s += (a + i) // b; print s % 1000000007;' >"$d/calc"
+echo 'a = 3^50000; b = 7^14000; s = 0; for (i = 1; i <= 100; i++) s += (a + i) / b; s % 1000000007' >"$d/bc"
+
+# Decimal conversion of a 5000-Digit number (24082 digits), printed; the
+# digest is a final 1 (the tools wrap long numbers differently).
+d="$work/print79999"
+echo 'writeln(2 ** 79999). 1.' >"$d/qaldor"
+printf 'import sys\nsys.set_int_max_str_digits(0)\nprint(2 ** 79999)\nprint(1)\n' >"$d/python3"
+echo 'print(2^79999); print(1);' >"$d/gp"
+echo 'print 2^79999; print 1;' >"$d/calc"
+printf '2^79999\n1\n' >"$d/bc"
 
 d="$work/factorial"
 echo 'factorial(6645) mod 1000000007.' >"$d/qaldor"

@@ -66,7 +66,7 @@ const char usage_text[] =
 int write_stdout(const char* text) {
     std::fputs(text, stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "qaldor: standard output: %s\n", std::strerror(errno));
+        std::fprintf(stderr, "write error on standard output: %s\n", std::strerror(errno));
         return exit_errors;
     }
     return 0;

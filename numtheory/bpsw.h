@@ -36,5 +36,5 @@ Value builtin_is_prime(int n);
 Value builtin_next_prime(int n);
 Value builtin_prev_prime(int n);
 
-// Registers the three builtins (called by numtheory_register).
+// Registers the three builtins (right after numtheory_register).
 void bpsw_register();

@@ -7,14 +7,12 @@
 #include "arith/bits.h"
 #include "arith/integer.h"
 #include "arith/scratch.h"
+#include "core/calls.h"
 #include "core/errors.h"
 #include "core/names.h"
 #include "core/symbols.h"
-#include "interp/control.h"
-#include "interp/eval.h"
 #include "numtheory/bpsw.h"
 #include "numtheory/factor.h"
-#include "numtheory/factorize.h"
 #include "numtheory/lucas.h"
 #include "numtheory/montgomery.h"
 #include "numtheory/primes.h"
@@ -415,9 +413,9 @@ Value builtin_factorial(int) {
 // here, u and v are places that receive the cofactors.
 Value builtin_gcdx(int) {
     Value self = gcdx_symbol;
-    Value* node_slot = eval_top;
-    arg_push(eval(value_address(*node_slot) + 2));
-    arg_push(eval(value_address(*node_slot) + 3));
+    SpecialCall call = special_call();
+    arg_push(special_eval(call, 1));
+    arg_push(special_eval(call, 2));
     Value* a = arg_top - 1;
     if (!check_integer_args(self, a, 2)) {
         arg_drop(2);
@@ -466,9 +464,9 @@ Value builtin_gcdx(int) {
     arg_push(make_integer(sign_positive, g, ng));
     arg_push(make_integer(nu ? usign : sign_positive, u, nu));
     arg_push(make_integer(nv ? vsign : sign_positive, v, nv));
-    arg_push(value_address(*node_slot)[4]);
+    arg_push(special_arg(call, 3));
     assign(arg_top, arg_at(2));
-    arg_top[0] = value_address(*node_slot)[5];
+    arg_top[0] = special_arg(call, 4);
     assign(arg_top, arg_at(1));
     Value result = arg_at(3);
     arg_drop(6);
@@ -477,9 +475,7 @@ Value builtin_gcdx(int) {
 
 // --- registration -------------------------------------------------------------------------------
 
-
 void numtheory_register() {
-    bits_register();
     mod_power_symbol = make_internal_builtin("** mod", sym_builtin, builtin_mod_power, zero_value);
     gcd_symbol = register_builtin("gcd", sym_builtin, builtin_gcd, 23);
     gcdx_symbol = register_builtin("gcdx", sym_special, builtin_gcdx, 27);
@@ -494,7 +490,4 @@ void numtheory_register() {
     mod_coshmult_symbol = register_builtin("mod_coshmult", sym_builtin, builtin_mod_coshmult, 24);
     factorial_symbol = register_builtin("factorial", sym_builtin, builtin_factorial, 11);
     build_prime_sieve();
-    // Probable primes and complete factorization.
-    bpsw_register();
-    factorize_register();
 }

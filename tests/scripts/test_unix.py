@@ -17,6 +17,9 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "lib"))
+import tmux_driver  # noqa: E402
+from lib_qaldor import slow_factor  # noqa: E402
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 MAN_PAGE = os.path.join(SOURCE, "qaldor.1")
 ELLIPSIS = "\u2026"
@@ -68,6 +71,29 @@ def test_banner(binary):
     check(out == "-: 4\n", f"-V -Q in a pipe: {out!r}")
 
 
+def test_terminal(binary):
+    """At a terminal nothing changes: the banner shows, and an error does
+    not change the exit status."""
+    if not need_tool("tmux"):
+        return
+    server = tmux_driver.Server("qaldor-unix", slow=slow_factor(binary))
+    try:
+        s = tmux_driver.Session(server, "unix", f"'{binary}'; echo STATUS=$?; sleep 60")
+        try:
+            banner = s.wait_for("Beenden von QALDOR mit exit", timeout=10)
+            check(banner is not None, "no banner at the terminal")
+            s.type("1 div 0.")
+            s.keys("Enter")
+            check(s.wait_for("-: error", timeout=10) is not None, f"no error at the terminal: {s.screen()!r}")
+            s.type("exit.")
+            s.keys("Enter")
+            check(s.wait_for("STATUS=0", timeout=10) is not None, f"status after an error at the terminal: {s.screen()!r}")
+        finally:
+            s.close()
+    finally:
+        server.close()
+
+
 def test_help(binary):
     out, err, code = run(binary, ["--help"])
     check(code == 0 and err == "" and out.startswith("Usage: qaldor"), f"--help: exit {code}, stderr {err!r}")
@@ -87,7 +113,8 @@ def test_help(binary):
     check(code == 0 and version and out == f"qaldor {version.group(1)}\n", f"--version: {out!r}")
     with open("/dev/full", "w") as full:
         out, err, code = run(binary, ["--help"], stdout=full)
-    check(code == 1 and "No space left on device" in err, f"--help > /dev/full: exit {code}, {err!r}")
+    check(code == 1 and err == "write error on standard output: No space left on device\n",
+          f"--help > /dev/full: exit {code}, {err!r}")
 
 
 def test_write_failures(binary):
@@ -109,6 +136,10 @@ def test_write_failures(binary):
     check(code == 1 and out.endswith("-: false\n-: \"after\"\n")
           and err == "write error on /dev/full: No space left on device\n",
           f"file on /dev/full: exit {code}, stdout {out!r}, stderr {err!r}")
+    # The protocol file on a full device ("/dev/full." keeps the name as it is).
+    out, err, code = run(binary, ["-q"], 'protocol("/dev/full.").\n2 + 2.\nprotocol(0).\n"after".\n')
+    check(code == 1 and err == "write error on the protocol file: No space left on device\n"
+          and out.endswith('-: "after"\n'), f"protocol on /dev/full: exit {code}, stderr {err!r}")
 
 
 def test_closed_pipe(binary):
@@ -235,6 +266,7 @@ def test_debian_package(binary):
 def main():
     binary = os.path.abspath(sys.argv[1])
     test_banner(binary)
+    test_terminal(binary)
     test_help(binary)
     test_write_failures(binary)
     test_closed_pipe(binary)
