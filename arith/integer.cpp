@@ -142,13 +142,6 @@ static inline Value signed_result(std::uint8_t sign, const Digit* digits, int le
 
 static inline std::uint8_t flip(std::uint8_t s) { return s == sign_negative ? sign_positive : sign_negative; }
 
-
-static inline std::int32_t fixnum_value(Value v) {
-    std::int32_t m = payload_of(v);
-    return aux_of(v) ? -m : m;
-}
-
-
 // ===== addition and subtraction ===========================================================
 
 Value integer_add(Value self, Value x, Value y, bool subtract) {

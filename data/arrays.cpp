@@ -43,23 +43,11 @@ Value* args_base(int n) { return arg_top - (n - 1); }
 // low 8 bits of a fixnum's signed value; -1 for anything else.
 int byte_of(Value v) {
     if (tag_of(v) == tag_char) return payload_of(v) & 0xFF;
-    if (tag_of(v) == tag_fixnum) return fixnum_signed(v) & 0xFF;
+    if (tag_of(v) == tag_fixnum) return fixnum_value(v) & 0xFF;
     return -1;
 }
 
 }  // namespace
-
-Value make_integer64(long long n) {
-    if (n >= -2147483647LL && n <= 2147483647LL) return make_integer32(static_cast<std::int32_t>(n));
-    unsigned long long m = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
-    Digit d[4];
-    int len = 0;
-    while (m) {
-        d[len++] = static_cast<Digit>(m & 0xFFFF);
-        m >>= 16;
-    }
-    return make_integer(n < 0 ? sign_negative : sign_positive, d, len);
-}
 
 int sequence_length(Value v) {
     switch (tag_of(v)) {
@@ -96,7 +84,7 @@ Value element_fetch(Value container, Value index) {
     int len = sequence_length(container);
     if (len < 0) return fail(index_symbol, err_array_or_string, container);
     if (tag_of(index) != tag_fixnum) return fail(index_symbol, err_int_pm16_expected, index);
-    int i = fixnum_signed(index);
+    int i = fixnum_value(index);
     if (i < 0 || i >= len) return fail(index_symbol, err_index_range, index);
     switch (tag_of(container)) {
     case tag_vector: return value_address(container)[1 + i];
@@ -110,7 +98,7 @@ Value element_store(Value container, Value index, Value value) {
     int len = sequence_length(container);
     if (len < 0) return fail(index_symbol, err_array_or_string, container);
     if (tag_of(index) != tag_fixnum) return fail(index_symbol, err_int_pm16_expected, index);
-    int i = fixnum_signed(index);
+    int i = fixnum_value(index);
     if (i < 0 || i >= len) return fail(index_symbol, err_index_range, index);
     if (tag_of(container) == tag_vector) {
         value_address(container)[1 + i] = value;
@@ -178,12 +166,12 @@ Value builtin_length(int) {
         if (mode == 0 || (mode & mode_console) || !f) return abort_with_error();
         long pos = std::ftell(f);
         if (pos < 0) return abort_with_error();
-        if (mode & mode_output) return make_integer64(pos);
+        if (mode & mode_output) return make_integer_int64(pos);
         if (std::fseek(f, 0, SEEK_END) != 0) return abort_with_error();
         long size = std::ftell(f);
         std::fseek(f, pos, SEEK_SET);
         if (size < 0) return abort_with_error();
-        return make_integer64(size);
+        return make_integer_int64(size);
     }
     default:
         if (v == abort_value) return abort_value;
@@ -195,7 +183,7 @@ Value builtin_chr(int) {
     Value v = arg_at(0);
     if (v == abort_value) return abort_value;
     if (tag_of(v) == tag_char) return v;
-    if (tag_of(v) == tag_fixnum) return make_char(static_cast<unsigned char>(fixnum_signed(v) & 0xFF));
+    if (tag_of(v) == tag_fixnum) return make_char(static_cast<unsigned char>(fixnum_value(v) & 0xFF));
     return fail(chr_symbol, err_int_below_16_expected, v);
 }
 

@@ -37,10 +37,7 @@ extern Value mem_btest_symbol, mem_bset_symbol, mem_bclear_symbol, mem_shift_sym
     mem_and_symbol, mem_or_symbol, mem_xor_symbol, mem_not_symbol, mem_bitswap_symbol,
     mem_byteswap_symbol;
 
-// Signed value of a fixnum (no check).
-inline int fixnum_signed(Value v) { return aux_of(v) ? -static_cast<int>(payload_of(v)) : payload_of(v); }
 inline bool is_nonnegative_fixnum(Value v) { return tag_of(v) == tag_fixnum && aux_of(v) == 0; }
 inline bool is_sequence_tag(unsigned t) { return t == tag_vector || t == tag_string || t == tag_byte_string; }
 inline bool is_text_tag(unsigned t) { return t == tag_string || t == tag_byte_string; }
-// An integer Value of any 64-bit signed number.  May collect.
-Value make_integer64(long long n);
+

@@ -374,15 +374,10 @@ namespace {
     return n > -65536 && n < 65536 ? make_small_int(n) : make_integer32_big(n);
 }
 
-inline std::int32_t small_value(Value v) {   // a fixnum's value
-    std::int32_t m = payload_of(v);
-    return aux_of(v) ? -m : m;
-}
-
 // sym(x, y) for two fixnums when sym is one of the operators the leaves know
 // (the handlers' own results); false for any other sym.
 [[gnu::always_inline]] inline bool fixnum_leaf(Value sym, Value x, Value y, Value* out) {
-    std::int32_t a = small_value(x), b = small_value(y);
+    std::int32_t a = fixnum_value(x), b = fixnum_value(y);
     if (sym == plus_symbol) *out = small_integer(a + b);
     else if (sym == minus_symbol) *out = small_integer(a - b);
     else if (sym == less_symbol) *out = make_boolean(a < b);
