@@ -45,7 +45,7 @@ def main():
             f.write("%%% args\n" + " ".join(shlex.quote(a) for a in ["-M", "64"] + args) + "\n")
             for name, text in files:
                 f.write(f"%%% file {name}\n{text}")
-            for key in ("input", "output", "stderr", "exit"):
+            for key in ("input", "output", "stderr", "merged", "exit"):
                 if key in sections:
                     f.write(f"%%% {key}\n{sections[key]}")
             temp = f.name
