@@ -575,9 +575,12 @@ static Value builtin_isqrt(int) {
 static Value step_variable(Value self, int n, bool subtract) {
     ArgMark mark;
     Value* base = mark.arg();
-    SpecialCall call = special_call();
-    arg_push(special_arg(call, 1));                             // the target expression
-    arg_push(n >= 2 ? special_arg(call, 2) : make_fixnum(1));   // the increment (expression)
+    // The handler's argument count is the node's: both cells are there.
+    const Value* args = special_cell(special_call(), 1);
+    Value target_expr = args[0];
+    Value step_expr = n >= 2 ? args[1] : make_fixnum(1);
+    arg_push(target_expr);   // the target expression
+    arg_push(step_expr);     // the increment (expression)
     Value* target = base + 1;
     Value* step = base + 2;
     arg_push(zero_value);                                 // the variable's value
