@@ -1233,6 +1233,23 @@ bool run_compiled_body(Value fsym, Value* result) {
     return true;
 }
 
+bool run_compiled_while(Value* result) {
+    if constexpr (!eval_fast_paths) return false;
+    Code* c = new Code;
+    link(c);
+    struct Owner {
+        Code* c;
+        ~Owner() { destroy(c); }
+    } owner{c};
+    Compiler k{c};
+    // In the walker's tail position: the node is on eval_stack already.
+    const Op* o = k.node(*eval_top, 0, 0, true);
+    k.finish();
+    if (k.failed || !room(k.max_b, k.max_a)) return false;
+    *result = run(o);
+    return true;
+}
+
 LoopStatements::LoopStatements(Value* stmts, int count, std::uint64_t iterations, const Block* compiled)
     : stmts_(stmts), count_(count), block_(compiled) {
     if constexpr (!eval_fast_paths) {
