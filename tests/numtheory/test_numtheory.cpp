@@ -16,15 +16,13 @@
 #include "numtheory/modular.h"
 #include "numtheory/montgomery.h"
 #include "numtheory/primes.h"
+#include "tests/support/seed.h"
 
 namespace {
 
 using Nat = std::vector<Digit>;
 
-std::uint32_t test_seed() {
-    const char* s = std::getenv("QALDOR_TEST_SEED");
-    return s ? std::uint32_t(std::strtoul(s, nullptr, 10)) : 20240611u;
-}
+std::uint32_t suite_seed() { return static_cast<std::uint32_t>(test_seed(20240611u)); }
 
 void norm(Nat& x) {
     while (!x.empty() && x.back() == 0) x.pop_back();
@@ -36,11 +34,6 @@ Nat from_u64(std::uint64_t v) {
         v >>= 16;
     }
     return x;
-}
-std::uint64_t to_u64(const Nat& x) {
-    std::uint64_t v = 0;
-    for (int i = int(x.size()) - 1; i >= 0; --i) v = (v << 16) | x[i];
-    return v;
 }
 // 2^k - c for small c.
 Nat pow2_minus(int k, unsigned c) {
@@ -176,7 +169,7 @@ std::string hex(const Nat& x) {
 // --- modular power ------------------------------------------------------------------
 
 TEST(ModPow, AgreesWithShiftAndAddReferenceOnAllPaths) {
-    std::mt19937 g(test_seed());
+    std::mt19937 g(suite_seed());
     // Lengths cover the 64-bit path (1..4), Montgomery (odd, 5..) and the
     // kernel path (even moduli above 4 Digits).
     for (int len : {1, 2, 3, 4, 5, 6, 9, 16, 33}) {
@@ -221,7 +214,7 @@ Nat kernel_powmod(const Nat& b, const Nat& e, const Nat& m) {
 // Digit 0x8000 over zeros, 2^k + 1), bases next to the modulus and
 // exponents of all ones: the Montgomery power against the kernel's.
 TEST(ModPow, FastReductionAroundItsCutOver) {
-    std::mt19937 g(test_seed());
+    std::mt19937 g(suite_seed());
     const int c = 4 * QALDOR_MONT_FAST_LIMBS;
     for (int len : {c - 4, c - 1, c, c + 1, c + 4, 2 * c + 3, 255, 257, 5000}) {
         for (int pattern = 0; pattern < 4; ++pattern) {
@@ -259,7 +252,7 @@ TEST(ModPow, FermatForKnownPrimes) {
     std::vector<Nat> primes;
     for (int p : {61, 89, 127, 521, 607, 1279}) primes.push_back(pow2_minus(p, 1));
     primes.push_back(pow2_minus(64, 59));
-    std::mt19937 g(test_seed() + 1);
+    std::mt19937 g(suite_seed() + 1);
     for (const Nat& p : primes) {
         Nat e = p;
         ref_sub(e, Nat{1});
@@ -278,7 +271,7 @@ TEST(ModPow, FermatForKnownPrimes) {
 TEST(ModPow, ProductOfPowersIdentityOnLargeOperands) {
     // b^(e1+e2) = b^e1 · b^e2 (mod m), sizes up to the Montgomery arena's
     // top; the product is checked with the reference modular product.
-    std::mt19937 g(test_seed() + 2);
+    std::mt19937 g(suite_seed() + 2);
     for (int len : {40, 200, 1000}) {
         for (int odd = 0; odd < 2; ++odd) {
             Nat m = random_nat(g, len);
@@ -328,7 +321,7 @@ int ref_jacobi(std::int64_t a, std::uint64_t m) {   // m odd, by factoring m
 }  // namespace
 
 TEST(Jacobi, MatchesEulerCriterionReference) {
-    std::mt19937 g(test_seed() + 3);
+    std::mt19937 g(suite_seed() + 3);
     for (int rep = 0; rep < 2000; ++rep) {
         std::uint64_t m = (g() % 20000) * 2 + 1;
         std::int64_t a = std::int64_t(g() % 100000) - 50000;
@@ -339,7 +332,7 @@ TEST(Jacobi, MatchesEulerCriterionReference) {
         int got = nat_jacobi(a < 0, ad.data(), int(from_u64(std::uint64_t(a < 0 ? -a : a)).size()), md.data(),
                              int(from_u64(m).size()));
         ASSERT_EQ(got, want) << a << "/" << m;
-        if (a >= 0 && a < 65536 && m < 65536) ASSERT_EQ(word_jacobi(Digit(a), Digit(m)), want) << a << "/" << m;
+        if (a >= 0 && a < 65536 && m < 65536) { ASSERT_EQ(word_jacobi(Digit(a), Digit(m)), want) << a << "/" << m; }
     }
 }
 
@@ -359,7 +352,7 @@ TEST(Jacobi, KnownValues) {
 // --- inverse_cofactor ---------------------------------------------------------------------
 
 TEST(InverseCofactor, CofactorIdentityOnRandomOperands) {
-    std::mt19937 g(test_seed() + 4);
+    std::mt19937 g(suite_seed() + 4);
     for (int len : {1, 2, 3, 8, 40, 300}) {
         for (int rep = 0; rep < 8; ++rep) {
             Nat x = random_nat(g, len + int(g() % 3)), y = random_nat(g, len);
@@ -389,6 +382,108 @@ TEST(InverseCofactor, CofactorIdentityOnRandomOperands) {
                 EXPECT_GE(nu, 1);
                 EXPECT_LT(ref_cmp(u, y), 0);
             }
+        }
+    }
+}
+
+// The cofactor by the step-by-step loop the Lehmer loop replaced: one kernel
+// division per quotient, u_new = u_prev − q·u_cur with signs, then u_prev
+// mod y, y − u for a negative one, 1 for 0. It must give exactly this u.
+struct SignedNat {
+    Nat d;
+    bool neg = false;
+};
+Nat stepwise_cofactor(const Nat& x, const Nat& y) {
+    const int ny = int(y.size()), room = int(std::max(x.size(), y.size())) + 2;
+    Nat a = y, b = x, q(room), t(2 * room);
+    a.resize(room);
+    b.resize(room);
+    int na = ny, nb = 0;
+    nat_divmod(b.data(), int(x.size()), y.data(), ny, nullptr, nb, nullptr);
+    SignedNat prev, cur;
+    cur.d = {1};
+    while (nb != 0) {
+        int rl = 0;
+        int nq = nat_divmod(a.data(), na, b.data(), nb, q.data(), rl, nullptr);
+        std::swap(a, b);
+        na = nb;
+        nb = rl;
+        int nt = cur.d.empty() ? 0 : nat_mul(q.data(), nq, cur.d.data(), int(cur.d.size()), t.data(), nullptr);
+        Nat tv(t.begin(), t.begin() + nt), p = prev.d;
+        p.resize(std::max<size_t>(p.size(), tv.size()) + 1);
+        int np = int(prev.d.size());
+        SignedNat nw;
+        nw.neg = prev.neg;
+        if (prev.neg == cur.neg) {
+            if (nat_cmp(prev.d.data(), np, tv.data(), nt) < 0) {
+                np = nat_rsub(p.data(), np, tv.data(), nt);
+                nw.neg = !prev.neg;
+            } else {
+                np = nat_sub(p.data(), np, tv.data(), nt);
+            }
+        } else {
+            np = nat_add(p.data(), np, tv.data(), nt);
+        }
+        p.resize(np);
+        nw.d = p;
+        if (np == 0) nw.neg = false;
+        prev = cur;
+        cur = nw;
+    }
+    Nat u = prev.d;
+    u.resize(std::max<size_t>(u.size(), y.size()) + 1);
+    int nu = nat_mod(u.data(), int(prev.d.size()), y.data(), ny, nullptr);
+    if (prev.neg && nu != 0) nu = nat_rsub(u.data(), nu, y.data(), ny);
+    u.resize(nu);
+    if (u.empty()) u = {1};
+    return u;
+}
+
+// Lengths across the limb boundaries and the Lehmer loop's double-limb
+// window up to the builtins' limit, on the shapes that stress it: runs of
+// consecutive Fibonacci numbers (every quotient 1), y dividing x, x = y − 1,
+// large common factors, all-ones Digits.
+TEST(InverseCofactor, SameCofactorAsTheStepwiseLoop) {
+    std::mt19937 g(suite_seed() + 5);
+    for (int len : {1, 2, 4, 5, 8, 9, 16, 17, 33, 100, 700, 2497}) {
+        for (int shape = 0; shape < 6; ++shape) {
+            Nat x, y;
+            switch (shape) {
+                case 0: x = random_nat(g, len + 1); y = random_nat(g, len); break;
+                case 1: {  // consecutive Fibonacci numbers of about len Digits
+                    Nat f0{1}, f1{1};
+                    while (int(f1.size()) < len) {
+                        Nat f2 = f1;
+                        ref_add(f2, f0);
+                        f0 = f1;
+                        f1 = f2;
+                    }
+                    x = f1;
+                    y = f0;
+                    break;
+                }
+                case 2: y = random_nat(g, len); x = ref_mul(y, random_nat(g, 3)); break;
+                case 3: x = random_nat(g, len); y = x; ref_add(y, Nat{1}); break;
+                case 4: {
+                    Nat f = random_nat(g, len / 2 + 1);
+                    x = ref_mul(random_nat(g, len / 2 + 1), f);
+                    y = ref_mul(random_nat(g, len / 2 + 1), f);
+                    break;
+                }
+                default: x = Nat(len + 2, 0xFFFF); y = Nat(len, 0xFFFF); y[0] = 0xFFFD; break;
+            }
+            norm(x);
+            norm(y);
+            if (y.empty()) y = {7};
+            const int nx = int(x.size()), ny = int(y.size());
+            Nat xw = x;
+            xw.resize(std::max<long>(nx, inverse_cofactor_result_words(nx, ny)));
+            Nat u(inverse_cofactor_result_words(nx, ny)), work(inverse_cofactor_words(nx, ny));
+            int nu = 0;
+            inverse_cofactor(xw.data(), nx, y.data(), ny, u.data(), &nu, work.data());
+            u.resize(nu);
+            SCOPED_TRACE("len=" + std::to_string(len) + " shape=" + std::to_string(shape));
+            ASSERT_EQ(hex(u), hex(stepwise_cofactor(x, y)));
         }
     }
 }
@@ -467,7 +562,7 @@ TEST(Sieve, MatchesTrialDivision) {
 }
 
 TEST(TrialFactor16, SmallestPrimeFactorInRange) {
-    std::mt19937 g(test_seed() + 5);
+    std::mt19937 g(suite_seed() + 5);
     auto ref = [](std::uint64_t x, unsigned lo, unsigned hi) -> unsigned {
         for (unsigned q = lo; q <= hi; ++q)
             if (ref_is_prime(q) && x % q == 0) return q;
@@ -574,7 +669,7 @@ TEST(StrongProbablePrime, RefusesWhenTheRoomIsShort) {
 // --- random generator -------------------------------------------------------------------------
 
 TEST(Random, StepsFollowTheRecurrence) {
-    std::mt19937 g(test_seed() + 6);
+    std::mt19937 g(suite_seed() + 6);
     for (int rep = 0; rep < 1000; ++rep) {
         std::uint64_t s = (std::uint64_t(g()) << 16 ^ g()) & ((1ull << 48) - 1);
         for (int i = 0; i < 3; ++i) random_state[i] = Digit(s >> (16 * i));
