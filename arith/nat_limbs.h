@@ -176,6 +176,11 @@ int lisqrt(Limb* root, const Limb* a, int an);
 // gcd of a[0:an), b[0:bn), both non-zero, each with room max(an, bn); both
 // are overwritten; returns a or b, holding the result of length *rn.
 Limb* lgcd(Limb* a, int an, Limb* b, int bn, int* rn);
+// Extended Euclid on a > b >= 0 with the cofactors of b (see nat_gcd_cofactor);
+// a and b have room an + 1 and are overwritten; returns a or b, holding the
+// gcd of length *gn; u (room an) gets |u|, *u_negative its sign.
+Limb* lgcd_cofactor(Limb* a, int an, Limb* b, int bn, int* gn, Limb* u, int* un,
+                    bool* u_negative);
 // a[0:m) / d[0:n) on Digits, m >= n >= 1: quotient to q (if q), remainder to
 // rem (if rem, length in *rn); returns the quotient length.
 int div_digits(const Digit* a, int m, const Digit* d, int n, Digit* q, Digit* rem, int* rn);

@@ -825,6 +825,8 @@ int apply_key(int key) {
     default:
         // Esc and a key typed quickly arrive as Alt with that key: the key.
         if (int c = term_alt_char(key)) return apply_key(c);
+        // A modified cursor key the table leaves free acts as the key itself.
+        if (int k = term_plain_key(key)) return apply_key(k);
         if ((key >= 32 && key <= 126) || (key >= 128 && key <= 255)) insert_char(key);
         return 0;
     }

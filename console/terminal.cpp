@@ -358,6 +358,14 @@ int term_alt_char(int key) {
     return 0;
 }
 
+int term_plain_key(int key) {
+    if (key < 256 || key % 256 != 0) return 0;
+    for (const auto& row : pc_scan)
+        for (int col = 1; col < 4; ++col)
+            if (row[col] * 256 == key && row[col] != row[0]) return row[0] * 256;
+    return 0;
+}
+
 bool term_key_waiting(int timeout_ms) {
     if (queued_at < queued.size()) return true;
     struct pollfd p { 0, POLLIN, 0 };

@@ -42,6 +42,9 @@ int term_read_key();
 // The character of an Alt+character code (Alt+X -> 'x', Alt+Backspace ->
 // 8, Alt+Enter -> 13), 0 for other keys.
 int term_alt_char(int key);
+// The unmodified key of a Shift/Ctrl/Alt form of a function or cursor key
+// (Ctrl+Up -> Up), 0 for other keys.
+int term_plain_key(int key);
 // True when a key is waiting, or arrives within timeout_ms.
 bool term_key_waiting(int timeout_ms);
 // After key_paste_begin: reads the pasted text up to the paste end into

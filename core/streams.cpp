@@ -100,11 +100,11 @@ void close_all_files() {
 
 void note_write_failure(std::FILE* f, int error, const char* name) {
     if (f == stdout && error == EPIPE) {
-        // The reader went away (SIGPIPE ignored): end quietly, as a filter
-        // killed by the signal would, keeping the files written so far.
-        for (int i = 4; i < max_open_files; ++i)
-            if (file_table[i]) std::fclose(file_table[i]);
-        std::_Exit(141);
+        // The reader went away: no message.  The run ends quietly at the next
+        // poll, as for SIGPIPE itself (files flushed and closed, terminal
+        // restored, status 141).
+        if (!end_signal) end_signal = SIGPIPE;
+        return;
     }
     if (f == stderr) {
         // Standard error itself has nowhere to report to.

@@ -39,7 +39,7 @@ int file_handle_close(std::uint32_t h);
 // Write failures (a full disk, a closed descriptor): the first failure of
 // each file is reported on standard error with the system's reason, and
 // output_failed() turns the exit status into 1.  A broken pipe on standard
-// output ends the program quietly with status 141, as a filter.
+// output is not reported: it ends the run as SIGPIPE does (status 141).
 // name: for a file outside the table (the protocol file).
 void note_write_failure(std::FILE* f, int error, const char* name = nullptr);
 bool output_failed();

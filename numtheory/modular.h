@@ -33,7 +33,8 @@ int nat_jacobi(bool a_negative, Digit* a, int na, Digit* m, int nm);
 // The same on single words, starting from +1 (m odd).
 int word_jacobi(Digit a, Digit m);
 
-// Digits of work inverse_cofactor needs, and the room of its result u.
+// Digits of work inverse_cofactor asks for (the builtins refuse by it; the
+// Lehmer loop uses the first max(nx, ny) + 2), and the room of its result u.
 long inverse_cofactor_words(int nx, int ny);
 inline long inverse_cofactor_result_words(int nx, int ny) { return (nx > ny ? nx : ny) + 2; }
 

@@ -376,11 +376,12 @@ def unix_keys(s):
     cases = [
         (["99 + 1", "C-a", "2*", "C-e", " + 5000", "C-w", "BSpace BSpace BSpace", "."], "-: 199"),
         (["11 + 22", "Left Left Left Left Left", "C-k", "."], "-: 11"),
+        (["9.", "C-Home", "1", "M-End"], "-: 19"),   # free modified cursor keys act as the key
         (["33 + 44.", "Left Left Left", "C-u", "C-l", "End"], "-: 44"),
     ]
     for steps, result in cases:
         for step in steps:
-            if step.startswith("C-") or step.split()[0] in ("Left", "BSpace", "End"):
+            if step[:2] in ("C-", "M-") or step.split()[0] in ("Left", "BSpace", "End"):
                 s.keys(step)
             else:
                 s.type(step)
