@@ -45,4 +45,4 @@ bench:
 	./build-bench/bench/bench_nat
 
 clean:
-	rm -rf build build-asan build-bench build-general
+	rm -rf build build-asan build-bench build-general build-nopy

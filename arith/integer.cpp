@@ -12,12 +12,11 @@
 #include "arith/float.h"
 #include "arith/nat.h"
 #include "arith/scratch.h"
+#include "core/calls.h"
 #include "core/errors.h"
 #include "core/heap.h"
 #include "core/names.h"
 #include "core/symbols.h"
-#include "interp/control.h"
-#include "interp/eval.h"
 
 Value div_word, mod_word;
 Value sum_symbol, product_symbol, abs_symbol, max_symbol, min_symbol;
@@ -143,52 +142,12 @@ static inline Value signed_result(std::uint8_t sign, const Digit* digits, int le
 
 static inline std::uint8_t flip(std::uint8_t s) { return s == sign_negative ? sign_positive : sign_negative; }
 
-// The digits go straight into the new object: they come from a register, so
-// nothing needs staging against a collection (loop sums and counters make one
-// of these per step).
-Value make_integer_int64(std::int64_t n) {
-    std::uint64_t m = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-    std::uint8_t sign = n < 0 ? sign_negative : sign_positive;
-    if (m < 65536) return make_word(tag_fixnum, m ? sign : 0, static_cast<unsigned>(m));
-    int len = m >> 48 ? 4 : m >> 32 ? 3 : 2;
-    Cell* p;
-    Value v = heap_alloc(tag_bignum, len > 2 ? 3 : 2, &p);
-    p[0] = make_header(tag_bignum, sign, static_cast<unsigned>(len));
-    Digit* d = reinterpret_cast<Digit*>(p + 1);
-    d[0] = static_cast<Digit>(m);
-    d[1] = static_cast<Digit>(m >> 16);
-    if (len > 2) {
-        d[2] = static_cast<Digit>(m >> 32);
-        d[3] = static_cast<Digit>(m >> 48);
-    }
-    return v;
-}
-
-// A magnitude of at most 4 Digits as one number.
-static inline std::uint64_t small_magnitude(const Digit* x, int n) {
-    std::uint64_t m = 0;
-    for (int i = n - 1; i >= 0; --i) m = (m << 16) | x[i];
-    return m;
-}
 
 static inline std::int32_t fixnum_value(Value v) {
     std::int32_t m = payload_of(v);
     return aux_of(v) ? -m : m;
 }
 
-// An integer of at most 3 Digits as a machine number; false for longer ones.
-static inline bool small_value(Value v, std::int64_t* out) {
-    if (tag_of(v) == tag_fixnum) {
-        *out = fixnum_value(v);
-        return true;
-    }
-    const Cell* o = value_address(v);
-    int n = header_count(o[0]);
-    if (n > 3) return false;
-    std::int64_t m = static_cast<std::int64_t>(small_magnitude(reinterpret_cast<const Digit*>(o + 1), n));
-    *out = header_flag(o[0]) ? -m : m;
-    return true;
-}
 
 // ===== addition and subtraction ===========================================================
 
@@ -198,7 +157,7 @@ Value integer_add(Value self, Value x, Value y, bool subtract) {
         return make_integer32(subtract ? a - b : a + b);
     }
     std::int64_t u, w;
-    if (small_value(x, &u) && small_value(y, &w)) {
+    if (integer_as_int64(x, &u) && integer_as_int64(y, &w)) {
         // Both below 2^48 (loop sums, counters): one machine addition.
         return make_integer_int64(subtract ? u - w : u + w);
     }
@@ -280,6 +239,16 @@ static Value divide(Value self, bool want_mod) {
             r += b;
         }
         return make_integer32(want_mod ? r : q);
+    }
+    std::int64_t u, w;
+    if (integer_as_int64(x, &u) && integer_as_int64(y, &w)) {
+        // Below 2^48 (loop counters): floor division in machine words.
+        std::int64_t q = u / w, r = u % w;
+        if (r != 0 && ((r < 0) != (w < 0))) {
+            q -= 1;
+            r += w;
+        }
+        return make_integer_int64(want_mod ? r : q);
     }
     IntView a, b;
     int_view(x, &a);
@@ -612,9 +581,9 @@ static Value builtin_isqrt(int) {
 // expression and, optionally, the increment expression.
 static Value step_variable(Value self, int n, bool subtract) {
     Value* base = arg_top;
-    Cell* node = value_address(*eval_top);
-    arg_push(node[2]);                                    // the target expression
-    arg_push(n >= 2 ? node[3] : make_fixnum(1));          // the increment (expression)
+    SpecialCall call = special_call();
+    arg_push(special_arg(call, 1));                             // the target expression
+    arg_push(n >= 2 ? special_arg(call, 2) : make_fixnum(1));   // the increment (expression)
     Value* target = base + 1;
     Value* step = base + 2;
     arg_push(zero_value);                                 // the variable's value
@@ -681,7 +650,4 @@ void arith_register() {
     dec_symbol = register_builtin("dec", sym_special, builtin_dec, spec_one_or_two_integers);
 
     integer_type = define_symbol("integer", sym_type, zero_value);
-
-    float_register();
-    numtheory_register();
 }

@@ -16,6 +16,7 @@
 // float_compare_values, number_clear_sign).
 #pragma once
 #include <cstdint>
+#include "core/heap.h"
 #include "core/value.h"
 
 // The largest number of Digits of a result of `*`, `**` and `product`.
@@ -51,8 +52,47 @@ int int_load_twos(Value v, Digit* dst);
 // The integer as a signed 32-bit number.  False (too big) when it has more
 // than 2 Digits or its magnitude is 2^31 or more, or v is not an integer.
 bool int_to_long(Value v, std::int32_t* out);
-// The integer n as a Value.  May collect.
-Value make_integer_int64(std::int64_t n);
+// The integer n as a Value.  May collect.  Inline: loop counters and sums
+// make one per step.  The digits go straight into the new object: they come
+// from a register, so nothing needs staging against a collection.
+inline Value make_integer_int64(std::int64_t n) {
+    std::uint64_t m = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+    std::uint8_t sign = n < 0 ? sign_negative : sign_positive;
+    if (m < 65536) return make_word(tag_fixnum, m ? sign : 0, static_cast<unsigned>(m));
+    int len = m >> 48 ? 4 : m >> 32 ? 3 : 2;
+    Cell* p;
+    Value v = heap_alloc(tag_bignum, len > 2 ? 3 : 2, &p);
+    p[0] = make_header(tag_bignum, sign, static_cast<unsigned>(len));
+    Digit* d = reinterpret_cast<Digit*>(p + 1);
+    d[0] = static_cast<Digit>(m);
+    d[1] = static_cast<Digit>(m >> 16);
+    if (len > 2) {
+        d[2] = static_cast<Digit>(m >> 32);
+        d[3] = static_cast<Digit>(m >> 48);
+    }
+    return v;
+}
+// An integer (tag_fixnum or tag_bignum) of at most 3 Digits as a machine
+// number; false for a longer one.
+inline bool integer_as_int64(Value v, std::int64_t* out) {
+    if (tag_of(v) == tag_fixnum) {
+        std::int32_t m = payload_of(v);
+        *out = aux_of(v) ? -m : m;
+        return true;
+    }
+    const Cell* o = value_address(v);
+    const Digit* d = reinterpret_cast<const Digit*>(o + 1);
+    std::int64_t m;
+    switch (header_count(o[0])) {
+    case 0: m = 0; break;
+    case 1: m = d[0]; break;
+    case 2: m = d[0] | static_cast<std::int64_t>(d[1]) << 16; break;
+    case 3: m = d[0] | static_cast<std::int64_t>(d[1]) << 16 | static_cast<std::int64_t>(d[2]) << 32; break;
+    default: return false;
+    }
+    *out = header_flag(o[0]) ? -m : m;
+    return true;
+}
 // 16 x (n - 1) + word_bit_length(x[n-1]); 0 for n == 0.
 std::int32_t nat_bit_length(const Digit* x, int n);
 
@@ -93,11 +133,5 @@ extern Value odd_symbol, even_symbol, inc_symbol, dec_symbol, isqrt_symbol;
 // The type name `integer` (kind 112, prototype the fixnum 0).
 extern Value integer_type;
 
-// Registers the integer builtins, then calls float_register and
-// numtheory_register, in that order.
+// Registers the operators and the integer builtins.
 void arith_register();
-
-// Registration routines of the floating-point and number-theory modules
-// (defined by those modules).
-void float_register();
-void numtheory_register();

@@ -289,6 +289,26 @@ int nat_mul(const Digit* x, int m, const Digit* y, int n, Digit* dst, Digit* wor
   if (m <= 0 || n <= 0) return 0;
   if (n == 1) return nat_mul_word(x, m, y[0], dst);
   if (m == 1) return nat_mul_word(y, n, x[0], dst);
+  int len = m + n;
+  if (m <= 16 && n <= 16) {
+    // Up to four limbs each: the schoolbook product on the stack, without
+    // the arena and the row calls (their set-up cost more than the product).
+    Limb a[4] = {}, b[4] = {}, r[8] = {};
+    std::memcpy(a, x, std::size_t(m) * 2);
+    std::memcpy(b, y, std::size_t(n) * 2);
+    const int an = (m + 3) / 4, bn = (n + 3) / 4;
+    for (int j = 0; j < bn; ++j) {
+      Limb c = 0;
+      for (int i = 0; i < an; ++i) {
+        u128 p = u128(a[i]) * b[j] + r[i + j] + c;
+        r[i + j] = Limb(p);
+        c = Limb(p >> 64);
+      }
+      r[an + j] = c;
+    }
+    std::memcpy(dst, r, std::size_t(len) * 2);
+    return dst[len - 1] == 0 ? len - 1 : len;
+  }
   std::size_t mark = arena_top;
   Limb* a = take((m + 3) / 4);
   int an = to_limbs(a, x, m);
@@ -304,7 +324,6 @@ int nat_mul(const Digit* x, int m, const Digit* y, int n, Digit* dst, Digit* wor
   // The product is below 65536^(m+n): exactly m + n Digits, the top maybe 0.
   std::memcpy(dst, r, std::size_t(m + n) * 2);
   arena_top = mark;
-  int len = m + n;
   if (dst[len - 1] == 0) --len;
   return len;
 }
@@ -395,6 +414,23 @@ int nat_gcd(Digit* x, int m, Digit* y, int n, Digit* work) {
   int rn;
   Limb* g = lgcd(a, an, b, bn, &rn);
   int len = from_limbs(x, g, rn);
+  arena_top = mark;
+  return len;
+}
+
+int nat_gcd_cofactor(Digit* a, int na, Digit* b, int nb, Digit* u, int* nu, bool* u_negative,
+                     Digit* work) {
+  std::size_t mark = arena_top;
+  int cap = na / 4 + 2;
+  Limb* al = take(cap);
+  Limb* bl = take(cap);
+  Limb* ul = take(cap);
+  int an = to_limbs(al, a, na), bn = to_limbs(bl, b, nb);
+  bn = limbs_norm(bl, bn);
+  int gn, un;
+  Limb* g = lgcd_cofactor(al, an, bl, bn, &gn, ul, &un, u_negative);
+  *nu = from_limbs(u, ul, un);
+  int len = from_limbs(a, g, gn);
   arena_top = mark;
   return len;
 }

@@ -131,6 +131,16 @@ Digit word_gcd(Digit a, Digit b);
 // x = gcd(x, y) (room max(m, n) when m == 0, else m); y may be overwritten;
 // returns the length. gcd(x, 0) = x, gcd(0, y) = y. work is not used.
 int nat_gcd(Digit* x, int m, Digit* y, int n, Digit* work);
+// Extended Euclid on a > b >= 0: the remainder sequence of (a, b) with the
+// cofactors of b, u_0 = 0, u_1 = 1, u_(k+1) = u_(k-1) - q_k * u_k, so that
+// u * b == gcd (mod a) for the cofactor u of the last non-zero remainder
+// (|u| <= a / (2 gcd) unless b divides a). Lehmer's method carries exactly
+// the quotients of the single steps, so u is that of the plain loop. The
+// gcd is left in a (room na), |u| in u (room na) with its length in *nu and
+// its sign in *u_negative; b is overwritten; returns the gcd's length.
+// work is not used.
+int nat_gcd_cofactor(Digit* a, int na, Digit* b, int nb, Digit* u, int* nu, bool* u_negative,
+                     Digit* work);
 // dst = x^e (e == 0 gives 1, also for x == 0); dst, t and work each have
 // room for the result (callers size-check first); x disjoint from them.
 int nat_pow_word(const Digit* x, int m, Digit e, Digit* dst, Digit* t,

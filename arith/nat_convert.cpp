@@ -45,20 +45,48 @@ struct Power {
 };
 constexpr int kMaxPowers = 20;
 
+// The powers 10^(16 * 2^k) are squared once and kept: every conversion of a
+// long number uses the same few, and squaring them anew took a tenth (to
+// decimal) to a quarter (from decimal) of a conversion at 5000 Digits. The
+// store holds every power a number of up to 8192 limbs (32767 Digits)
+// needs; a power that does not fit is squared into the arena for the call.
+constexpr int kPowerStoreLimbs = 8192 + 64;
+Limb power_store[kPowerStoreLimbs];
+int power_store_used = 0;
+Power power_cache[kMaxPowers];
+int powers_cached = 0;
+
+// P[from:count) given P[0:from) (from < count <= kMaxPowers).
+void fill_powers(Power* P, int from, int count) {
+  for (int k = from; k < count; ++k) {
+    if (k < powers_cached) {
+      P[k] = power_cache[k];
+      continue;
+    }
+    int room = k == 0 ? 1 : 2 * P[k - 1].n;
+    bool keep = k == powers_cached && room <= kPowerStoreLimbs - power_store_used;
+    Limb* p = keep ? power_store + power_store_used : take(room);
+    if (k == 0)
+      p[0] = kTen16;
+    else
+      sqr_n(p, P[k - 1].p, P[k - 1].n);
+    P[k].p = p;
+    P[k].n = limbs_norm(p, room);
+    if (keep) {
+      power_store_used += P[k].n;
+      power_cache[powers_cached++] = P[k];
+    }
+  }
+}
+
 // P[0..] while len(P[k]) <= max_len; returns the count.
 int make_powers(Power* P, int max_len) {
-  P[0].p = take(1);
-  P[0].p[0] = kTen16;
-  P[0].n = 1;
+  fill_powers(P, 0, 1);
   int k = 0;
   while (k + 1 < kMaxPowers && 2 * P[k].n - 1 <= max_len) {
-    Limb* p = take(2 * std::size_t(P[k].n));
-    sqr_n(p, P[k].p, P[k].n);
-    int n = limbs_norm(p, 2 * P[k].n);
-    if (n > max_len) break;
+    fill_powers(P, k + 1, k + 2);
+    if (P[k + 1].n > max_len) break;
     ++k;
-    P[k].p = p;
-    P[k].n = n;
   }
   return k + 1;
 }
@@ -156,15 +184,7 @@ int make_powers_for_words(Power* P, int W) {
   int need = 0;
   while ((2 << need) < W) ++need;
   if (W <= kFromDecimalBaseWords) return 0;
-  P[0].p = take(1);
-  P[0].p[0] = kTen16;
-  P[0].n = 1;
-  for (int k = 1; k <= need; ++k) {
-    Limb* p = take(2 * std::size_t(P[k - 1].n));
-    sqr_n(p, P[k - 1].p, P[k - 1].n);
-    P[k].p = p;
-    P[k].n = limbs_norm(p, 2 * P[k - 1].n);
-  }
+  fill_powers(P, 0, need + 1);
   return need + 1;
 }
 

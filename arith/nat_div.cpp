@@ -382,6 +382,42 @@ void lehmer_apply(Limb* a, Limb* b, int n, std::int64_t A, std::int64_t B, std::
   }
 }
 
+constexpr i128 kCofactorLimit = i128(1) << 62;
+
+// Lehmer's simulation (Knuth, Algorithm L) on the top 126 bits of a >= b
+// (an >= 3): the matrix M = {A, B, C, D} of the Euclid steps whose
+// quotients are certain for the full numbers (the same quotient at both
+// ends of the interval that holds the true ratio), entries below 2^62,
+// so that A·a + B·b and C·a + D·b are the remainders after those steps.
+// Returns the number of steps (0 when not even the first is certain).
+int lehmer_matrix(const Limb* a, int an, const Limb* b, int bn, std::int64_t M[4]) {
+  long s = lbit_length(a, an) - 126;
+  i128 x = i128((u128(extract64(a, an, s + 64)) << 64) | extract64(a, an, s));
+  i128 y = i128((u128(extract64(b, bn, s + 64)) << 64) | extract64(b, bn, s));
+  i128 A = 1, B = 0, C = 0, D = 1;
+  int steps = 0;
+  while (y + C > 0 && y + D > 0 && x + A >= 0 && x + B >= 0) {
+    i128 q = lehmer_quotient(x + A, y + C);
+    // The same quotient at the interval's other end: q·(y + D) <= x + B
+    // < (q + 1)·(y + D).
+    i128 lo = q * (y + D);
+    if (lo > x + B || x + B - lo >= y + D) break;
+    i128 nc = A - q * C, nd = B - q * D;
+    if (nc >= kCofactorLimit || nc <= -kCofactorLimit || nd >= kCofactorLimit ||
+        nd <= -kCofactorLimit)
+      break;
+    A = C; C = nc;
+    B = D; D = nd;
+    i128 t = x - q * y; x = y; y = t;
+    ++steps;
+  }
+  M[0] = std::int64_t(A);
+  M[1] = std::int64_t(B);
+  M[2] = std::int64_t(C);
+  M[3] = std::int64_t(D);
+  return steps;
+}
+
 // gcd of a[0:an) and b[0:bn), both non-zero, each with room max(an, bn);
 // both are overwritten; returns a pointer to the result (a or b) and its
 // length in *rn.
@@ -397,7 +433,6 @@ Limb* lgcd(Limb* a, int an, Limb* b, int bn, int* rn) {
     Limb* t = a; a = b; b = t;
     int tn = an; an = bn; bn = tn;
   }
-  constexpr i128 kCofactorLimit = i128(1) << 62;
   std::size_t mark = arena_top;
   Limb* rem = take(an);
   while (bn > 0) {
@@ -419,25 +454,8 @@ Limb* lgcd(Limb* a, int an, Limb* b, int bn, int* rn) {
       an = a[1] ? 2 : 1;
       break;
     }
-    long s = lbit_length(a, an) - 126;
-    i128 x = i128((u128(extract64(a, an, s + 64)) << 64) | extract64(a, an, s));
-    i128 y = i128((u128(extract64(b, bn, s + 64)) << 64) | extract64(b, bn, s));
-    i128 A = 1, B = 0, C = 0, D = 1;
-    while (y + C > 0 && y + D > 0 && x + A >= 0 && x + B >= 0) {
-      i128 q = lehmer_quotient(x + A, y + C);
-      // The same quotient at the interval's other end: q·(y + D) <= x + B
-      // < (q + 1)·(y + D).
-      i128 lo = q * (y + D);
-      if (lo > x + B || x + B - lo >= y + D) break;
-      i128 nc = A - q * C, nd = B - q * D;
-      if (nc >= kCofactorLimit || nc <= -kCofactorLimit || nd >= kCofactorLimit ||
-          nd <= -kCofactorLimit)
-        break;
-      A = C; C = nc;
-      B = D; D = nd;
-      i128 t = x - q * y; x = y; y = t;
-    }
-    if (B == 0) {
+    std::int64_t M[4];
+    if (lehmer_matrix(a, an, b, bn, M) == 0) {
       // No certain quotient: one full division step.
       ldivrem(nullptr, rem, a, an, b, bn);
       int r = limbs_norm(rem, bn);
@@ -448,12 +466,103 @@ Limb* lgcd(Limb* a, int an, Limb* b, int bn, int* rn) {
       continue;
     }
     if (bn < an) lzero(b + bn, an - bn);
-    lehmer_apply(a, b, an, std::int64_t(A), std::int64_t(B), std::int64_t(C), std::int64_t(D));
+    lehmer_apply(a, b, an, M[0], M[1], M[2], M[3]);
     an = limbs_norm(a, an);
     bn = limbs_norm(b, an);
   }
   arena_top = mark;
   *rn = an;
+  return a;
+}
+
+// (ua, ub) = (pa·ua + pb·ub, pc·ua + pd·ub) over n limbs in place, the
+// entries below 2^62; writes ua[n] and ub[n].
+void cofactor_apply(Limb* ua, Limb* ub, int n, Limb pa, Limb pb, Limb pc, Limb pd) {
+  u128 ca = 0, cb = 0;
+  for (int i = 0; i < n; ++i) {
+    const Limb x = ua[i], y = ub[i];
+    ca += u128(pa) * x;
+    ca += u128(pb) * y;
+    cb += u128(pc) * x;
+    cb += u128(pd) * y;
+    ua[i] = Limb(ca);
+    ub[i] = Limb(cb);
+    ca >>= 64;
+    cb >>= 64;
+  }
+  ua[n] = Limb(ca);
+  ub[n] = Limb(cb);
+}
+
+// Euclid's remainder sequence on a > b >= 0 (room an each, both
+// overwritten) with the cofactors of b: u_0 = 0, u_1 = 1,
+// u_(k+1) = u_(k-1) − q_k·u_k. Lehmer's matrices carry exactly the
+// quotients of the single steps, so the cofactors are those of the plain
+// loop; along the sequence they alternate in sign, so only magnitudes are
+// kept (a matrix adds them) and the sign of the current one. The gcd is
+// left in a or b: the returned pointer, length *gn; |u| of the cofactor of
+// the gcd goes to u (room an), its sign to *u_negative.
+Limb* lgcd_cofactor(Limb* a, int an, Limb* b, int bn, int* gn, Limb* u, int* un,
+                    bool* u_negative) {
+  std::size_t mark = arena_top;
+  const int cap = an + 2;
+  Limb* ua = take(cap);
+  Limb* ub = take(cap);
+  Limb* t = take(2 * std::size_t(cap));
+  Limb* q = take(std::size_t(an) + 1);
+  Limb* rem = take(an);
+  int ual = 0, ubl = 1;
+  ub[0] = 1;
+  bool ub_negative = false;
+  while (bn > 0) {
+    std::int64_t M[4];
+    int steps = an > 2 ? lehmer_matrix(a, an, b, bn, M) : 0;
+    if (steps == 0) {
+      // One full division step: (ua, ub) = (ub, ua + q·ub) in magnitude.
+      ldivrem(q, rem, a, an, b, bn);
+      int qn = limbs_norm(q, an - bn + 1), r = limbs_norm(rem, bn);
+      int tn = 0;
+      if (qn > 0 && ubl > 0) {
+        lmul(t, q, qn, ub, ubl);
+        tn = limbs_norm(t, qn + ubl);
+      }
+      if (ual > tn) {
+        lzero(t + tn, ual - tn);
+        tn = ual;
+      }
+      Limb c = ladd_1(t + ual, t + ual, tn - ual, ladd_n(t, t, ua, ual));
+      if (c) t[tn++] = c;
+      Limb* old = ua;
+      ua = ub;
+      ual = ubl;
+      ub = t;
+      ubl = tn;
+      t = old;
+      ub_negative = !ub_negative;
+      lcopy(a, rem, r);
+      Limb* tt = a; a = b; b = tt;
+      an = bn;
+      bn = r;
+      continue;
+    }
+    if (bn < an) lzero(b + bn, an - bn);
+    lehmer_apply(a, b, an, M[0], M[1], M[2], M[3]);
+    an = limbs_norm(a, an);
+    bn = limbs_norm(b, an);
+    int n = ual > ubl ? ual : ubl;
+    lzero(ua + ual, n - ual);
+    lzero(ub + ubl, n - ubl);
+    auto mag = [](std::int64_t v) { return Limb(v < 0 ? -v : v); };
+    cofactor_apply(ua, ub, n, mag(M[0]), mag(M[1]), mag(M[2]), mag(M[3]));
+    ual = limbs_norm(ua, n + 1);
+    ubl = limbs_norm(ub, n + 1);
+    if (steps & 1) ub_negative = !ub_negative;
+  }
+  lcopy(u, ua, ual);
+  *un = ual;
+  *u_negative = ual > 0 && !ub_negative;
+  *gn = an;
+  arena_top = mark;
   return a;
 }
 

@@ -155,6 +155,10 @@ void mul_n(Limb* r, const Limb* a, const Limb* b, int n);
 void sqr_n(Limb* r, const Limb* a, int n);
 // r[0:an+bn) = a * b, any an, bn >= 1 (a == b, an == bn squares).
 void lmul(Limb* r, const Limb* a, int an, const Limb* b, int bn);
+// r[0:n) = (a * b) mod B^n, a and b of n limbs (the low half; about 0.8 of
+// the full product's time above its cut-over, half below). Arena use:
+// about 2n limbs plus the product's temporaries.
+void mullo_n(Limb* r, const Limb* a, const Limb* b, int n);
 
 // ---- Division, root, gcd (nat_div.cpp) ----------------------------------------------
 
@@ -172,6 +176,11 @@ int lisqrt(Limb* root, const Limb* a, int an);
 // gcd of a[0:an), b[0:bn), both non-zero, each with room max(an, bn); both
 // are overwritten; returns a or b, holding the result of length *rn.
 Limb* lgcd(Limb* a, int an, Limb* b, int bn, int* rn);
+// Extended Euclid on a > b >= 0 with the cofactors of b (see nat_gcd_cofactor);
+// a and b have room an + 1 and are overwritten; returns a or b, holding the
+// gcd of length *gn; u (room an) gets |u|, *u_negative its sign.
+Limb* lgcd_cofactor(Limb* a, int an, Limb* b, int bn, int* gn, Limb* u, int* un,
+                    bool* u_negative);
 // a[0:m) / d[0:n) on Digits, m >= n >= 1: quotient to q (if q), remainder to
 // rem (if rem, length in *rn); returns the quotient length.
 int div_digits(const Digit* a, int m, const Digit* d, int n, Digit* q, Digit* rem, int* rn);

@@ -37,6 +37,17 @@ constexpr int kToomLimbs = QALDOR_TOOM_LIMBS;
 constexpr int kToomSqrLimbs = QALDOR_TOOM_SQR_LIMBS;
 // Toom-3 needs a non-empty top third: an >= 7 limbs.
 static_assert(kToomLimbs >= 8 && kToomSqrLimbs >= 8, "Toom-3 cut-over below 8 limbs");
+// Low-half products recurse from this length on (limbs); below it the rows
+// of falling length cost half a basecase product. Swept with BM_nat_powm
+// (the only caller is the modular power) over builds with 32, 64, 128 and
+// "never": 32 to 128 were within noise of each other (the machine was
+// shared; rounds differed by up to 30%) and 20% faster than "never" at
+// 40000 bits; 64 taken.
+#ifndef QALDOR_MULLO_LIMBS
+#define QALDOR_MULLO_LIMBS 64
+#endif
+constexpr int kMulloLimbs = QALDOR_MULLO_LIMBS;
+static_assert(kMulloLimbs >= 4, "low-product cut-over below 4 limbs");
 
 // ---- Scratch arenas -----------------------------------------------------------
 // Bump allocation with explicit mark/release; the largest user (a 32767-Digit
@@ -50,9 +61,44 @@ std::size_t digit_arena_top = 0;
 
 // ---- Limb loops -----------------------------------------------------------------
 
+// The element-wise add and subtract run four limbs per pass on one adc (sbb)
+// chain, the loop counted with dec, which leaves CF alone; the n % 4 limbs
+// above follow in C with the carry. About a third of the time of the
+// compiler's carry loop, which the Karatsuba and Toom additions run on.
+// Each limb of a and b is read before its place in r is written, so r may
+// be a or b.
 Limb ladd_n(Limb* r, const Limb* a, const Limb* b, int n) {
   unsigned char c = 0;
-  for (int i = 0; i < n; ++i) {
+  long q = n / 4;
+  if (q > 0) {
+    Limb t0, t1;
+    __asm__ volatile(
+        "xor %k[t0], %k[t0]\n\t"
+        "1:\n\t"
+        "mov (%[a]), %[t0]\n\t"
+        "mov 8(%[a]), %[t1]\n\t"
+        "adc (%[b]), %[t0]\n\t"
+        "adc 8(%[b]), %[t1]\n\t"
+        "mov %[t0], (%[r])\n\t"
+        "mov %[t1], 8(%[r])\n\t"
+        "mov 16(%[a]), %[t0]\n\t"
+        "mov 24(%[a]), %[t1]\n\t"
+        "adc 16(%[b]), %[t0]\n\t"
+        "adc 24(%[b]), %[t1]\n\t"
+        "mov %[t0], 16(%[r])\n\t"
+        "mov %[t1], 24(%[r])\n\t"
+        "lea 32(%[a]), %[a]\n\t"
+        "lea 32(%[b]), %[b]\n\t"
+        "lea 32(%[r]), %[r]\n\t"
+        "dec %[q]\n\t"
+        "jnz 1b\n\t"
+        "setc %[c]\n\t"
+        : [r] "+r"(r), [a] "+r"(a), [b] "+r"(b), [q] "+r"(q), [c] "=r"(c), [t0] "=&r"(t0),
+          [t1] "=&r"(t1)
+        :
+        : "cc", "memory");
+  }
+  for (int i = 0; i < n % 4; ++i) {
     unsigned long long s;
     c = __builtin_ia32_addcarryx_u64(c, a[i], b[i], &s);
     r[i] = s;
@@ -62,7 +108,36 @@ Limb ladd_n(Limb* r, const Limb* a, const Limb* b, int n) {
 
 Limb lsub_n(Limb* r, const Limb* a, const Limb* b, int n) {
   unsigned char c = 0;
-  for (int i = 0; i < n; ++i) {
+  long q = n / 4;
+  if (q > 0) {
+    Limb t0, t1;
+    __asm__ volatile(
+        "xor %k[t0], %k[t0]\n\t"
+        "1:\n\t"
+        "mov (%[a]), %[t0]\n\t"
+        "mov 8(%[a]), %[t1]\n\t"
+        "sbb (%[b]), %[t0]\n\t"
+        "sbb 8(%[b]), %[t1]\n\t"
+        "mov %[t0], (%[r])\n\t"
+        "mov %[t1], 8(%[r])\n\t"
+        "mov 16(%[a]), %[t0]\n\t"
+        "mov 24(%[a]), %[t1]\n\t"
+        "sbb 16(%[b]), %[t0]\n\t"
+        "sbb 24(%[b]), %[t1]\n\t"
+        "mov %[t0], 16(%[r])\n\t"
+        "mov %[t1], 24(%[r])\n\t"
+        "lea 32(%[a]), %[a]\n\t"
+        "lea 32(%[b]), %[b]\n\t"
+        "lea 32(%[r]), %[r]\n\t"
+        "dec %[q]\n\t"
+        "jnz 1b\n\t"
+        "setc %[c]\n\t"
+        : [r] "+r"(r), [a] "+r"(a), [b] "+r"(b), [q] "+r"(q), [c] "=r"(c), [t0] "=&r"(t0),
+          [t1] "=&r"(t1)
+        :
+        : "cc", "memory");
+  }
+  for (int i = 0; i < n % 4; ++i) {
     unsigned long long s;
     c = _subborrow_u64(c, a[i], b[i], &s);
     r[i] = s;
@@ -237,9 +312,62 @@ Limb laddmul_2(Limb* r, const Limb* a, int n, Limb b0, Limb b1) {
   return Limb(q >> 64);
 }
 
+// r[0:4q) -= a[0:4q) * b + c (q >= 1); returns the borrow limb. The
+// products' limbs x_i = lo_i + hi_(i-1) run on the OF chain (adox) as in
+// addmul_4q_adx; the subtraction r - x is taken as r + ~x + 1 on the CF
+// chain (adcx, started by stc), because sbb would clobber OF. `not` leaves
+// the flags alone; the borrow out of the top is the complement of CF.
+Limb submul_4q_adx(Limb* r, const Limb* a, long q, Limb b, Limb c) {
+  Limb l0, h0, l1, h1;
+  __asm__ volatile(
+      "xor %k[l0], %k[l0]\n\t"
+      "stc\n\t"
+      "1:\n\t"
+      "mulx (%[a]), %[l0], %[h0]\n\t"
+      "adox %[c], %[l0]\n\t"
+      "not %[l0]\n\t"
+      "adcx (%[r]), %[l0]\n\t"
+      "mov %[l0], (%[r])\n\t"
+      "mulx 8(%[a]), %[l1], %[h1]\n\t"
+      "adox %[h0], %[l1]\n\t"
+      "not %[l1]\n\t"
+      "adcx 8(%[r]), %[l1]\n\t"
+      "mov %[l1], 8(%[r])\n\t"
+      "mulx 16(%[a]), %[l0], %[h0]\n\t"
+      "adox %[h1], %[l0]\n\t"
+      "not %[l0]\n\t"
+      "adcx 16(%[r]), %[l0]\n\t"
+      "mov %[l0], 16(%[r])\n\t"
+      "mulx 24(%[a]), %[l1], %[c]\n\t"
+      "adox %[h0], %[l1]\n\t"
+      "not %[l1]\n\t"
+      "adcx 24(%[r]), %[l1]\n\t"
+      "mov %[l1], 24(%[r])\n\t"
+      "lea 32(%[a]), %[a]\n\t"
+      "lea 32(%[r]), %[r]\n\t"
+      "lea -1(%[q]), %[q]\n\t"
+      "jrcxz 2f\n\t"
+      "jmp 1b\n"
+      "2:\n\t"
+      "mov $0, %k[l0]\n\t"
+      "adox %[l0], %[c]\n\t"
+      "cmc\n\t"
+      "adc %[l0], %[c]\n\t"
+      : [r] "+r"(r), [a] "+r"(a), [q] "+c"(q), [c] "+r"(c), [l0] "=&r"(l0), [h0] "=&r"(h0),
+        [l1] "=&r"(l1), [h1] "=&r"(h1)
+      : "d"(b)
+      : "cc", "memory");
+  return c;
+}
+
 Limb lsubmul_1(Limb* r, const Limb* a, int n, Limb b) {
   Limb c = 0;
-  for (int i = 0; i < n; ++i) {
+  int i = 0;
+  if (n >= 4 && have_adx()) {
+    i = n & ~3;
+    c = submul_4q_adx(r, a, n / 4, b, 0);
+  }
+  for (; i < n; ++i) {
     u128 p = u128(a[i]) * b + c;
     Limb lo = Limb(p);
     c = Limb(p >> 64);
@@ -602,6 +730,32 @@ void lmul(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
     lcopy(r + i + bn, t + bn, rest);
     ladd_1(r + i + bn, r + i + bn, rest, c);
   }
+  arena_top = mark;
+}
+
+// r[0:n) = (a * b) mod B^n for a, b of n limbs (the low half of the
+// product), r disjoint from both. Below the cut-over, rows of falling
+// length (half the basecase product); above it, the full product of the
+// low l = n - n/4 limbs plus the two low products of the h = n/4 limbs
+// above them (a split a little above the middle, so that the full product
+// runs on Karatsuba or Toom and the two recursive ones stay short). Arena
+// use: 2l + h limbs here, plus the product's temporaries.
+void mullo_n(Limb* r, const Limb* a, const Limb* b, int n) {
+  if (n < kMulloLimbs) {
+    lmul_1(r, a, n, b[0]);
+    for (int j = 1; j < n; ++j) laddmul_1(r + j, a, n - j, b[j]);
+    return;
+  }
+  const int h = n / 4, l = n - h;
+  std::size_t mark = arena_top;
+  Limb* t = take(2 * std::size_t(l));
+  Limb* u = take(h);
+  mul_n(t, a, b, l);
+  lcopy(r, t, n);
+  mullo_n(u, a + l, b, h);
+  ladd_n(r + l, r + l, u, h);
+  mullo_n(u, a, b + l, h);
+  ladd_n(r + l, r + l, u, h);
   arena_top = mark;
 }
 

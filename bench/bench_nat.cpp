@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "arith/nat.h"
+#include "numtheory/montgomery.h"
 
 #ifdef QALDOR_HAVE_GMP
 #include <gmp.h>
@@ -29,13 +30,6 @@ Num operand(int n, unsigned salt) {
 
 const std::vector<long> kSizes = {4, 16, 64, 256, 1000, 2500, 5000};
 
-void sizes(benchmark::internal::Benchmark* b) {
-  for (long n : kSizes) b->Arg(n);
-}
-void sizes_conv(benchmark::internal::Benchmark* b) {
-  for (long n : kSizes) b->Arg(n);
-  b->Arg(5000);
-}
 
 // ---- qaldor kernel ------------------------------------------------------------------
 
@@ -44,7 +38,6 @@ void BM_nat_mul(benchmark::State& st) {
   Num x = operand(n, 1), y = operand(n, 2), d(2 * n), w(n + 1);
   for (auto _ : st) benchmark::DoNotOptimize(nat_mul(x.data(), n, y.data(), n, d.data(), w.data()));
 }
-BENCHMARK(BM_nat_mul)->Apply(sizes);
 
 // Unbalanced: n by n / 4 Digits.
 void BM_nat_mul_unbalanced(benchmark::State& st) {
@@ -52,14 +45,12 @@ void BM_nat_mul_unbalanced(benchmark::State& st) {
   Num x = operand(n, 1), y = operand(m, 2), d(n + m), w(n + 1);
   for (auto _ : st) benchmark::DoNotOptimize(nat_mul(x.data(), n, y.data(), m, d.data(), w.data()));
 }
-BENCHMARK(BM_nat_mul_unbalanced)->Apply(sizes);
 
 void BM_nat_sqr(benchmark::State& st) {
   int n = int(st.range(0));
   Num x = operand(n, 1), d(2 * n), w(n + 1);
   for (auto _ : st) benchmark::DoNotOptimize(nat_mul(x.data(), n, x.data(), n, d.data(), w.data()));
 }
-BENCHMARK(BM_nat_sqr)->Apply(sizes);
 
 // 2n by n Digits (5000 by 2500 at the top size); the copy of x is included.
 void BM_nat_divmod(benchmark::State& st) {
@@ -71,7 +62,6 @@ void BM_nat_divmod(benchmark::State& st) {
     benchmark::DoNotOptimize(nat_divmod(x.data(), 2 * n, y.data(), n, q.data(), r, w.data()));
   }
 }
-BENCHMARK(BM_nat_divmod)->Apply(sizes);
 
 void BM_nat_mod(benchmark::State& st) {
   int n = int(st.range(0));
@@ -81,7 +71,6 @@ void BM_nat_mod(benchmark::State& st) {
     benchmark::DoNotOptimize(nat_mod(x.data(), 2 * n, y.data(), n, w.data()));
   }
 }
-BENCHMARK(BM_nat_mod)->Apply(sizes);
 
 void BM_nat_isqrt(benchmark::State& st) {
   int n = int(st.range(0));
@@ -91,7 +80,6 @@ void BM_nat_isqrt(benchmark::State& st) {
     benchmark::DoNotOptimize(nat_isqrt(x.data(), n, root.data(), w.data()));
   }
 }
-BENCHMARK(BM_nat_isqrt)->Apply(sizes);
 
 void BM_nat_gcd(benchmark::State& st) {
   int n = int(st.range(0));
@@ -102,7 +90,6 @@ void BM_nat_gcd(benchmark::State& st) {
     benchmark::DoNotOptimize(nat_gcd(x.data(), n, y.data(), n, w.data()));
   }
 }
-BENCHMARK(BM_nat_gcd)->Apply(sizes);
 
 void BM_nat_to_bcd(benchmark::State& st) {
   int n = int(st.range(0));
@@ -112,7 +99,6 @@ void BM_nat_to_bcd(benchmark::State& st) {
     benchmark::DoNotOptimize(nat_to_bcd(x.data(), n, out.data()));
   }
 }
-BENCHMARK(BM_nat_to_bcd)->Apply(sizes_conv);
 
 std::string decimal_text(int n) {
   Num x = operand(n, 8), out(2 * n + 4);
@@ -128,7 +114,33 @@ void BM_nat_from_decimal(benchmark::State& st) {
   Num dst(n + 2), w(text.size() / 4 + 2);
   for (auto _ : st) benchmark::DoNotOptimize(nat_from_decimal(text.c_str(), dst.data(), w.data()));
 }
-BENCHMARK(BM_nat_from_decimal)->Apply(sizes_conv);
+
+// Modular power with an odd modulus of the given bits, a base below it and
+// an exponent of min(bits, 4000) bits (the size of the scaling
+// task): the Montgomery power the interpreter's `** mod` runs.
+const std::vector<long> kPowBits = {768, 1024, 4096, 16384, 40000, 79000};
+struct PowOperands {
+  Num b, e, m;
+};
+PowOperands pow_operands(int bits) {
+  int n = (bits + 15) / 16, ebits = bits < 4000 ? bits : 4000;
+  PowOperands o{operand(n, 11), operand((ebits + 15) / 16, 12), operand(n, 13)};
+  if (bits % 16) o.m[n - 1] &= Digit((1u << (bits % 16)) - 1);
+  if (ebits % 16) o.e.back() &= Digit((1u << (ebits % 16)) - 1);
+  o.m[n - 1] |= Digit(1u << ((bits - 1) % 16));
+  o.e.back() |= Digit(1u << ((ebits - 1) % 16));
+  o.m[0] |= 1;
+  o.b[n - 1] = Digit(o.m[n - 1] >> 1);  // below m
+  return o;
+}
+
+void BM_nat_powm(benchmark::State& st) {
+  PowOperands o = pow_operands(int(st.range(0)));
+  int n = int(o.m.size());
+  Num r(n + 4);
+  for (auto _ : st)
+    benchmark::DoNotOptimize(mont_pow(o.b.data(), n, o.e.data(), int(o.e.size()), o.m.data(), n, r.data()));
+}
 
 // ---- GMP's mpn on the same operands ---------------------------------------------------------
 
@@ -149,7 +161,6 @@ void BM_gmp_mul(benchmark::State& st) {
     benchmark::DoNotOptimize(d.data());
   }
 }
-BENCHMARK(BM_gmp_mul)->Apply(sizes);
 
 void BM_gmp_mul_unbalanced(benchmark::State& st) {
   int n = int(st.range(0)), m = n / 4 > 1 ? n / 4 : 2;
@@ -160,7 +171,6 @@ void BM_gmp_mul_unbalanced(benchmark::State& st) {
     benchmark::DoNotOptimize(d.data());
   }
 }
-BENCHMARK(BM_gmp_mul_unbalanced)->Apply(sizes);
 
 void BM_gmp_sqr(benchmark::State& st) {
   int n = int(st.range(0));
@@ -171,7 +181,6 @@ void BM_gmp_sqr(benchmark::State& st) {
     benchmark::DoNotOptimize(d.data());
   }
 }
-BENCHMARK(BM_gmp_sqr)->Apply(sizes);
 
 void BM_gmp_tdiv_qr(benchmark::State& st) {
   int n = int(st.range(0));
@@ -183,7 +192,6 @@ void BM_gmp_tdiv_qr(benchmark::State& st) {
     benchmark::DoNotOptimize(r.data());
   }
 }
-BENCHMARK(BM_gmp_tdiv_qr)->Apply(sizes);
 
 void BM_gmp_sqrtrem(benchmark::State& st) {
   int n = int(st.range(0));
@@ -191,7 +199,6 @@ void BM_gmp_sqrtrem(benchmark::State& st) {
   std::vector<mp_limb_t> s(x.size() / 2 + 1), r(x.size());
   for (auto _ : st) benchmark::DoNotOptimize(mpn_sqrtrem(s.data(), r.data(), x.data(), mp_size_t(x.size())));
 }
-BENCHMARK(BM_gmp_sqrtrem)->Apply(sizes);
 
 void BM_gmp_gcd(benchmark::State& st) {
   int n = int(st.range(0));
@@ -206,7 +213,6 @@ void BM_gmp_gcd(benchmark::State& st) {
                                      mp_size_t(y.size())));
   }
 }
-BENCHMARK(BM_gmp_gcd)->Apply(sizes);
 
 void BM_gmp_get_str(benchmark::State& st) {
   int n = int(st.range(0));
@@ -218,7 +224,6 @@ void BM_gmp_get_str(benchmark::State& st) {
     benchmark::DoNotOptimize(mpn_get_str(out.data(), 10, x.data(), mp_size_t(x0.size())));
   }
 }
-BENCHMARK(BM_gmp_get_str)->Apply(sizes_conv);
 
 void BM_gmp_set_str(benchmark::State& st) {
   int n = int(st.range(0));
@@ -228,10 +233,68 @@ void BM_gmp_set_str(benchmark::State& st) {
   std::vector<mp_limb_t> r(n / 4 + 4);
   for (auto _ : st) benchmark::DoNotOptimize(mpn_set_str(r.data(), raw.data(), raw.size(), 10));
 }
-BENCHMARK(BM_gmp_set_str)->Apply(sizes_conv);
+
+void BM_gmp_powm(benchmark::State& st) {
+  PowOperands o = pow_operands(int(st.range(0)));
+  mpz_t b, e, m, r;
+  mpz_inits(b, e, m, r, nullptr);
+  mpz_import(b, o.b.size(), -1, 2, 0, 0, o.b.data());
+  mpz_import(e, o.e.size(), -1, 2, 0, 0, o.e.data());
+  mpz_import(m, o.m.size(), -1, 2, 0, 0, o.m.data());
+  for (auto _ : st) {
+    mpz_powm(r, b, e, m);
+    benchmark::DoNotOptimize(r);
+  }
+  mpz_clears(b, e, m, r, nullptr);
+}
 
 #endif
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// Each qaldor routine and its GMP counterpart run back to back at every
+// size (nat, gmp, nat, gmp, ...), so that a change in the load of a shared
+// machine hits both sides of a ratio alike. bench/nat_vs_gmp.sh prints the
+// ratios.
+int main(int argc, char** argv) {
+  using Fn = void (*)(benchmark::State&);
+  struct Pair {
+    const char* nat_name;
+    Fn nat;
+    const char* gmp_name;
+    Fn gmp;
+    const std::vector<long>* sizes;
+  };
+#ifdef QALDOR_HAVE_GMP
+#define GMP_SIDE(name) #name, name
+#else
+#define GMP_SIDE(name) nullptr, nullptr
+#endif
+  const Pair pairs[] = {
+      {"BM_nat_mul", BM_nat_mul, GMP_SIDE(BM_gmp_mul), &kSizes},
+      {"BM_nat_mul_unbalanced", BM_nat_mul_unbalanced, GMP_SIDE(BM_gmp_mul_unbalanced), &kSizes},
+      {"BM_nat_sqr", BM_nat_sqr, GMP_SIDE(BM_gmp_sqr), &kSizes},
+      {"BM_nat_divmod", BM_nat_divmod, GMP_SIDE(BM_gmp_tdiv_qr), &kSizes},
+      {"BM_nat_mod", BM_nat_mod, nullptr, nullptr, &kSizes},
+      {"BM_nat_isqrt", BM_nat_isqrt, GMP_SIDE(BM_gmp_sqrtrem), &kSizes},
+      {"BM_nat_gcd", BM_nat_gcd, GMP_SIDE(BM_gmp_gcd), &kSizes},
+      {"BM_nat_to_bcd", BM_nat_to_bcd, GMP_SIDE(BM_gmp_get_str), &kSizes},
+      {"BM_nat_from_decimal", BM_nat_from_decimal, GMP_SIDE(BM_gmp_set_str), &kSizes},
+      {"BM_nat_powm", BM_nat_powm, GMP_SIDE(BM_gmp_powm), &kPowBits},
+  };
+#undef GMP_SIDE
+  for (const Pair& p : pairs) {
+    for (long n : *p.sizes) {
+      auto* b = benchmark::RegisterBenchmark(p.nat_name, p.nat)->Arg(n);
+      if (p.sizes == &kPowBits) b->Unit(benchmark::kMicrosecond);
+      if (!p.gmp) continue;
+      b = benchmark::RegisterBenchmark(p.gmp_name, p.gmp)->Arg(n);
+      if (p.sizes == &kPowBits) b->Unit(benchmark::kMicrosecond);
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

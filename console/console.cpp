@@ -1,8 +1,7 @@
 // The plain console reader and the input history.  See console.h.
 //
 // Lines are read from file descriptor 0 with our own buffer (never through
-// stdio), waiting with poll() in short slices so that Ctrl-C, which only
-// sets a flag, is noticed while the user types.
+// stdio), waiting in wait_readable, which a signal ends at once.
 #include "console/console.h"
 
 #include "console/editor.h"
@@ -18,6 +17,7 @@
 #include "core/errors.h"
 #include "core/heap.h"
 #include "core/names.h"
+#include "core/process.h"
 #include "core/streams.h"
 #include "core/symbols.h"
 #include "output/text.h"
@@ -55,53 +55,108 @@ constexpr std::size_t typed_limit = 4u * max_packed_input;
 // --- reading ------------------------------------------------------------------------------
 
 // Waits for input on fd 0 and refills raw_buffer; false at end of input.
-bool fill_raw() {
+// at_prompt: the wait is for an input (a user interrupt is then dropped),
+// not for a line a running program reads.
+bool fill_raw(bool at_prompt) {
     // Whatever was written must be out before we wait: a program driving
     // qaldor through pipes waits for the answer before it sends more.
     flush_console();
+    // Keys the editor read ahead but did not use (typed during the last
+    // computation) come first: readln at the terminal reads them in order.
+    int queued = term_take_queued(raw_buffer, static_cast<int>(sizeof raw_buffer));
+    if (queued > 0) {
+        raw_start = 0;
+        raw_end = queued;
+        return true;
+    }
     for (;;) {
-        if (break_pending) take_break();
-        struct pollfd p { 0, POLLIN, 0 };
-        int ready = poll(&p, 1, 100);
-        if (ready < 0 && errno != EINTR) return false;
-        if (ready <= 0) continue;
+        // A signal acts before anything that came after it is read: the reset
+        // abandons the input typed so far, and the bytes still unread start
+        // the next input.
+        if (wait_readable(0, -1) < 0) {
+            act_on_signals_while_waiting(at_prompt);
+            continue;
+        }
         ssize_t got = read(0, raw_buffer, sizeof raw_buffer);
         if (got < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN) continue;
             return false;
         }
         if (got == 0) return false;
         raw_start = 0;
         raw_end = static_cast<int>(got);
+        // A signal during the read: the bytes wait in raw_buffer for the
+        // next input.
+        act_on_signals_while_waiting(at_prompt);
         return true;
     }
 }
 
-// Appends one physical line (without its line end) to typed.  Returns false
-// when the input ended before any byte of the line; *overflow is set when the
-// stored text passed typed_limit (the rest is read and dropped).
-bool read_raw_line(bool* overflow) {
+// What the completion rule needs to know of one line: it is gathered byte by
+// byte, so that every line is looked at once (an unfinished input is read
+// in linear time) and a line too long to be kept is still judged.
+struct LineSummary {
+    int text_length = 0;    // from the first to the last non-blank byte
+    int pending_blanks = 0; // blanks after the last non-blank so far
+    char first = 0, last = 0;
+    char head[4] = {0, 0, 0, 0};
+};
+
+inline bool is_blank(unsigned char c) { return c <= ' '; }
+
+void summary_add(LineSummary* s, char c) {
+    if (is_blank(static_cast<unsigned char>(c))) {
+        if (s->text_length > 0) ++s->pending_blanks;
+        return;
+    }
+    if (s->text_length == 0) s->first = c;
+    s->text_length += s->pending_blanks;
+    s->pending_blanks = 0;
+    if (s->text_length < 4) s->head[s->text_length] = c;
+    ++s->text_length;
+    s->last = c;
+}
+
+// The completion rule over the summaries of the lines so far: the last line
+// with text and how many lines have text.
+bool summary_complete(const LineSummary& last, int lines_with_text) {
+    if (lines_with_text == 0) return false;
+    if (last.last == '.' || last.last == '?') return true;
+    if (lines_with_text != 1) return false;
+    return last.first == '!' || (last.text_length == 4 && std::memcmp(last.head, "exit", 4) == 0);
+}
+
+// Appends one physical line (without its line end) to typed and summarises
+// it.  Returns false when the input ended before any byte of the line.
+// Nothing is stored once the input passed typed_limit bytes or lines:
+// *overflow is then set, and the lines are still read and judged, so that
+// the input that is too long ends where it would have ended and the next
+// one starts after it.
+bool read_raw_line(bool* overflow, LineSummary* summary) {
     bool any = false;
-    line_starts.push_back(static_cast<int>(typed.size()));
+    *summary = LineSummary{};
+    if (line_starts.size() >= typed_limit) *overflow = true;
+    if (!*overflow) line_starts.push_back(static_cast<int>(typed.size()));
     for (;;) {
         if (raw_start == raw_end) {
-            stdin_at_end = !fill_raw();
+            stdin_at_end = !fill_raw(true);
             if (stdin_at_end) {
-                if (!any) line_starts.pop_back();
+                if (!any && !*overflow) line_starts.pop_back();
                 return any;
             }
         }
         char c = raw_buffer[raw_start++];
         any = true;
         if (c == '\n') return true;
+        summary_add(summary, c);
+        if (*overflow) continue;
         if (typed.size() < typed_limit) typed.push_back(c);
         else *overflow = true;
     }
 }
 
 // --- packed text ------------------------------------------------------------------------------
-
-inline bool is_blank(unsigned char c) { return c <= ' '; }
 
 void put_marker(char* out, int* n, int k) {
     if (k > 255) k = 255;
@@ -170,37 +225,35 @@ int read_plain_input() {
     typed.clear();
     line_starts.clear();
     bool overflow = false;
+    bool any_line = false;
+    bool has_text = false;
+    LineSummary line, last_with_text;
+    int lines_with_text = 0;
+    while (read_raw_line(&overflow, &line)) {
+        any_line = true;
+        if (line.text_length > 0) {
+            has_text = true;
+            last_with_text = line;
+            if (lines_with_text < 2) ++lines_with_text;
+        }
+        if (summary_complete(last_with_text, lines_with_text)) break;
+    }
+    if (!any_line) return -1;
+    if (!has_text && stdin_at_end) return -1;
+    if (overflow) {
+        report_error(void_value, err_input_overflow, void_value);
+        return -2;
+    }
     std::vector<const char*> lines;
     std::vector<int> lengths;
-    for (;;) {
-        if (!read_raw_line(&overflow)) break;
-        int count = static_cast<int>(line_starts.size());
-        lines.clear();
-        lengths.clear();
-        for (int i = 0; i < count; ++i) {
-            int start = line_starts[i];
-            int end = i + 1 < count ? line_starts[i + 1] : static_cast<int>(typed.size());
-            lines.push_back(typed.data() + start);
-            lengths.push_back(end - start);
-        }
-        // Only the last line can change the verdict: test it alone first.
-        if (input_complete(lines.data(), lengths.data(), count)) break;
-    }
     int count = static_cast<int>(line_starts.size());
-    if (count == 0) return -1;
-    lines.clear();
-    lengths.clear();
-    bool has_text = false;
     for (int i = 0; i < count; ++i) {
         int start = line_starts[i];
         int end = i + 1 < count ? line_starts[i + 1] : static_cast<int>(typed.size());
         lines.push_back(typed.data() + start);
         lengths.push_back(end - start);
-        for (int j = start; j < end; ++j)
-            if (!is_blank(static_cast<unsigned char>(typed[j]))) has_text = true;
     }
-    if (!has_text && stdin_at_end) return -1;
-    int n = overflow ? -1 : pack_input(lines.data(), lengths.data(), count, current_text, packed_capacity() + 1);
+    int n = pack_input(lines.data(), lengths.data(), count, current_text, packed_capacity() + 1);
     if (n < 0) {
         report_error(void_value, err_input_overflow, void_value);
         return -2;
@@ -341,13 +394,14 @@ const char* console_next_line() {
 
 int console_line_length() { return line_out_length; }
 
-const char* console_raw_line(int* length) {
+const char* console_raw_line(int* length, int limit, bool* too_long) {
     static std::vector<char> line;
     line.clear();
+    *too_long = false;
     bool any = false;
     for (;;) {
         if (raw_start == raw_end) {
-            if (stdin_at_end || !fill_raw()) {
+            if (stdin_at_end || !fill_raw(false)) {
                 stdin_at_end = true;
                 break;
             }
@@ -355,7 +409,8 @@ const char* console_raw_line(int* length) {
         char c = raw_buffer[raw_start++];
         any = true;
         if (c == '\n') break;
-        line.push_back(c);
+        if (static_cast<int>(line.size()) < limit) line.push_back(c);
+        else *too_long = true;
     }
     if (!any) return nullptr;
     line.push_back(0);
@@ -374,27 +429,17 @@ void console_request_recall() { recall_pending = true; }
 void console_reset() { recall_pending = false; }
 
 bool input_complete(const char* const* lines, const int* lengths, int count) {
-    int last = -1, with_text = 0;
+    LineSummary last;
+    int with_text = 0;
     for (int i = 0; i < count; ++i) {
-        for (int j = 0; j < lengths[i]; ++j) {
-            if (!is_blank(static_cast<unsigned char>(lines[i][j]))) {
-                last = i;
-                ++with_text;
-                break;
-            }
+        LineSummary s;
+        for (int j = 0; j < lengths[i]; ++j) summary_add(&s, lines[i][j]);
+        if (s.text_length > 0) {
+            last = s;
+            if (with_text < 2) ++with_text;
         }
     }
-    if (last < 0) return false;
-    const char* s = lines[last];
-    int end = lengths[last];
-    while (end > 0 && is_blank(static_cast<unsigned char>(s[end - 1]))) --end;
-    char c = s[end - 1];
-    if (c == '.' || c == '?') return true;
-    if (with_text != 1) return false;
-    int start = 0;
-    while (is_blank(static_cast<unsigned char>(s[start]))) ++start;
-    if (s[start] == '!') return true;
-    return end - start == 4 && std::memcmp(s + start, "exit", 4) == 0;
+    return summary_complete(last, with_text);
 }
 
 int pack_input(const char* const* lines, const int* lengths, int count, char* out, int cap) {
@@ -463,6 +508,5 @@ void console_register() {
     }
     recall_selector = make_internal_symbol("!", sym_system, make_fixnum(1), none_value);
     console_is_terminal = isatty(0) != 0;
-    editor_register();
     reset_console_hook = console_reset;
 }

@@ -33,8 +33,10 @@ const char* console_next_line();
 // Length of the line last returned, line feed included.
 int console_line_length();
 // The next physical line of the standard input (for readln), without its
-// line end, in a buffer valid until the next call; nullptr at the end.
-const char* console_raw_line(int* length);
+// line end, in a buffer valid until the next call; nullptr at the end.  A
+// line longer than limit bytes sets *too_long; its rest is read and dropped
+// (the buffer never holds more than limit bytes).
+const char* console_raw_line(int* length, int limit, bool* too_long);
 
 void console_prepare_input();   // input consumed -> a new input is needed
 void console_force_input();     // a new input is needed (parser error recovery)

@@ -301,6 +301,9 @@ bool input_is_complete() {
 // cursor's line on the screen.
 void redraw_from(int first) {
     ed.hoff = 0;
+    // A short text in place of a long one scrolled off the top: its rows
+    // start on the top row.
+    if (first == 0 && row_of(ed.cur) < 1) ed.r0 = 1 - ed.cur;
     int need = row_of(ed.cur) - ed.H;
     for (int k = 0; k < need; ++k) {
         term_scroll_up();
@@ -821,7 +824,9 @@ int apply_key(int key) {
         return 0;
     default:
         // Esc and a key typed quickly arrive as Alt with that key: the key.
-        if (int c = term_alt_char(key)) key = c;
+        if (int c = term_alt_char(key)) return apply_key(c);
+        // A modified cursor key the table leaves free acts as the key itself.
+        if (int k = term_plain_key(key)) return apply_key(k);
         if ((key >= 32 && key <= 126) || (key >= 128 && key <= 255)) insert_char(key);
         return 0;
     }

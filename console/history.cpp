@@ -252,7 +252,8 @@ void history_open() {
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         saving = false;
-        warn("ignored", "not a regular file");
+        // QALDOR_HISTORY=/dev/null is a way to say "no history file".
+        if (!S_ISCHR(st.st_mode)) warn("ignored", "not a regular file");
         return;
     }
     std::string text;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/process.h"
 
 namespace {
 
@@ -56,10 +57,15 @@ void out(const char* s) { out(s, static_cast<int>(std::strlen(s))); }
 
 void restore_at_exit() { term_leave_raw(); }
 
-void on_fatal_signal(int sig) {
+// Async-signal-safe: the terminal's own mode again, bracketed paste off.
+void restore_now() {
     if (have_saved) tcsetattr(0, TCSANOW, &saved_mode);
     static const char off[] = "\x1b[?2004l";
     if (raw_on) (void)!write(1, off, sizeof off - 1);
+}
+
+void on_fatal_signal(int sig) {
+    restore_now();
     signal(sig, SIG_DFL);
     raise(sig);
 }
@@ -70,7 +76,9 @@ void install_hooks() {
     if (hooks_installed) return;
     hooks_installed = true;
     std::atexit(restore_at_exit);
-    for (int sig : {SIGTERM, SIGHUP, SIGSEGV, SIGABRT, SIGBUS, SIGFPE}) signal(sig, on_fatal_signal);
+    // SIGTERM and SIGHUP end the run cleanly (core/process); these are crashes.
+    for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE}) signal(sig, on_fatal_signal);
+    emergency_terminal_restore = restore_now;
     struct sigaction sa {};
     sa.sa_handler = on_winch;
     sigemptyset(&sa.sa_mask);
@@ -105,15 +113,19 @@ void push_front(int c) {
 int read_byte(int timeout_ms) {
     if (queued_at < queued.size()) return take_queued();
     for (;;) {
-        struct pollfd p { 0, POLLIN, 0 };
-        int r = poll(&p, 1, timeout_ms < 0 ? 100 : timeout_ms);
+        // A signal ends the wait at once; slices of 100 ms notice a resize.
+        int r = wait_readable(0, timeout_ms < 0 ? 100 : timeout_ms);
         if (r < 0) {
-            if (errno == EINTR) return -2;
-            return -3;
+            // An end signal ends the input; a user interrupt is dropped here
+            // (the editor waits for an input, get_key for a key).
+            if (end_signal) end_by_signal();
+            if (break_pending) return -2;
+            user_interrupt_pending = 0;
+            continue;
         }
         if (r == 0) {
             if (timeout_ms >= 0) return -1;
-            if (break_pending || resized) return -2;
+            if (resized) return -2;
             continue;
         }
         unsigned char c;
@@ -337,10 +349,20 @@ int term_read_key() {
 int term_alt_char(int key) {
     if (key < 256 || key % 256 != 0) return 0;
     int scan = key / 256;
+    if (scan == 14) return 8;
+    if (scan == 28) return 13;
     for (int c = 'a'; c <= 'z'; ++c)
         if (alt_scan(c) == scan) return c;
     for (int c : {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '-', '='})
         if (alt_scan(c) == scan) return c;
+    return 0;
+}
+
+int term_plain_key(int key) {
+    if (key < 256 || key % 256 != 0) return 0;
+    for (const auto& row : pc_scan)
+        for (int col = 1; col < 4; ++col)
+            if (row[col] * 256 == key && row[col] != row[0]) return row[0] * 256;
     return 0;
 }
 
@@ -385,6 +407,15 @@ int term_read_paste(std::string* text, std::size_t limit) {
 }
 
 void term_bell() { out("\a"); }
+
+int term_take_queued(char* buf, int cap) {
+    int n = 0;
+    while (n < cap && queued_at < queued.size()) {
+        int c = take_queued();
+        buf[n++] = static_cast<char>(c == '\r' ? '\n' : c);
+    }
+    return n;
+}
 
 void term_size(int* width, int* height) {
     struct winsize ws {};

@@ -39,8 +39,12 @@ void term_leave_raw();
 // sequences xterm-compatible terminals send (ESC O P, ESC [ 15 ~,
 // ESC [ 1 ; 5 P, ...); Alt with a letter or digit is ESC and that key.
 int term_read_key();
-// The character of an Alt+character code (Alt+X -> 'x'), 0 for other keys.
+// The character of an Alt+character code (Alt+X -> 'x', Alt+Backspace ->
+// 8, Alt+Enter -> 13), 0 for other keys.
 int term_alt_char(int key);
+// The unmodified key of a Shift/Ctrl/Alt form of a function or cursor key
+// (Ctrl+Up -> Up), 0 for other keys.
+int term_plain_key(int key);
 // True when a key is waiting, or arrives within timeout_ms.
 bool term_key_waiting(int timeout_ms);
 // After key_paste_begin: reads the pasted text up to the paste end into
@@ -48,6 +52,10 @@ bool term_key_waiting(int timeout_ms);
 // paste had, or -1 when Ctrl-C arrived.
 int term_read_paste(std::string* text, std::size_t limit);
 void term_bell();
+// Moves up to cap bytes read from the terminal but not yet used as keys
+// into buf, carriage returns as line feeds (for a line reader); returns how
+// many.
+int term_take_queued(char* buf, int cap);
 
 void term_size(int* width, int* height);
 // The cursor's row (1-based), asked of the terminal; fallback when no

@@ -2,7 +2,6 @@
 #include "core/errors.h"
 
 #include <pthread.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -14,12 +13,6 @@
 #include "core/names.h"
 #include "core/streams.h"
 #include "core/symbols.h"
-#include "output/text.h"
-
-// The printer's entry points (output/print.h).
-void print_value(Value stream, Value v);
-void print_message_value(Value stream, Value v);
-extern bool readable_output;
 
 Value* region_a;
 Value* region_b;
@@ -33,13 +26,12 @@ bool in_loop;
 
 void (*reset_parser_hook)();
 void (*reset_console_hook)();
+void (*flush_output_hook)();
 
 std::uintptr_t machine_stack_floor;
 #if defined(QALDOR_FUZZ)
 long fuzz_step_budget = 1L << 40;
 #endif
-volatile int break_pending;
-volatile int user_interrupt_pending;
 
 const char* const error_messages[error_code_count] = {
     "nested function definition not allowed",
@@ -169,32 +161,12 @@ void stacks_reset() {
 bool error_reported;
 bool filter_mode;
 
-Value report_error(Value context, const char* message, Value value) {
-    error_reported = true;
-    bool was_readable = readable_output;
-    readable_output = true;
-    Value err = stderr_stream;
-    fresh_line(err);
-    if (context != void_value && context != 0) {
-        print_value(err, context);
-        put_text(err, ": ");
-    }
-    put_text(err, message);
-    if (value != void_value && value != 0) {
-        put_text(err, ": ");
-        print_message_value(err, value);
-    }
-    new_line(err);
-    readable_output = was_readable;
-    return abort_value;
-}
-
 Value abort_with_error() {
     symbol_extra(abort_value) = error_reason;
     return abort_value;
 }
 
-void reset_runtime(const char* message) {
+void reset_runtime() {
     error_reported = true;
     staged_values = nullptr;
     staged_count = 0;
@@ -202,29 +174,25 @@ void reset_runtime(const char* message) {
     stacks_reset();
     if (reset_parser_hook) reset_parser_hook();
     if (reset_console_hook) reset_console_hook();
-    Value err = stderr_stream;
-    new_line(err);
-    put_text(err, message);
-    new_line(err);
-    put_text(err, "** RESET **");
-    new_line(err);
 }
 
+namespace {
+void flush_output() {
+    if (flush_output_hook) flush_output_hook();
+}
+}  // namespace
+
 void exit_before_loop() {
-    flush_console();
+    flush_output();
     close_all_files();
     std::fflush(nullptr);
     std::_Exit(254);
 }
 
-void raise_reset(const char* message) {
-    reset_runtime(message);
-    if (!in_loop) exit_before_loop();
-    throw ResetSignal{reset_code};
-}
+void raise_reset(const char* message) { throw ResetSignal{reset_code, message}; }
 
 void fatal_error(const char* message) {
-    flush_console();
+    flush_output();
     std::fputs("\n FATAL ERROR: \n", stdout);
     std::fputs(message, stdout);
     std::fputs("\n", stdout);
@@ -249,6 +217,7 @@ struct ThreadCall {
 
 void* thread_main(void* p) {
     ThreadCall* call = static_cast<ThreadCall*>(p);
+    unblock_signals_in_interpreter();
     machine_stack_init(known_stack_size);
     call->result = call->fn(call->argc, call->argv);
     return nullptr;
@@ -277,44 +246,16 @@ int run_on_large_stack(int (*fn)(int, char**), int argc, char** argv) {
     if (pthread_attr_setstacksize(&attr, large_stack_bytes) == 0) {
         known_stack_size = large_stack_bytes;
         pthread_t t;
+        // The signals go to the interpreter's thread, where its waits are.
+        block_signals_for_launch();
         if (pthread_create(&t, &attr, thread_main, &call) == 0) {
             pthread_attr_destroy(&attr);
-            pthread_join(t, nullptr);
+            join_interpreter_thread(t);
             return call.result;
         }
+        restore_signals_after_launch();
     }
     pthread_attr_destroy(&attr);
     machine_stack_init(0);
     return fn(argc, argv);
-}
-
-// --- interrupts -------------------------------------------------------------------------------
-
-namespace {
-void on_sigint(int) { break_pending = 1; }
-void on_sigquit(int) { user_interrupt_pending = 1; }
-}  // namespace
-
-void install_interrupt_handlers() {
-    struct sigaction sa {};
-    sa.sa_handler = on_sigint;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;   // no SA_RESTART: a blocking read returns and sees the flag
-    sigaction(SIGINT, &sa, nullptr);
-    sa.sa_handler = on_sigquit;
-    sigaction(SIGQUIT, &sa, nullptr);
-}
-
-void take_break() {
-    break_pending = 0;
-    raise_reset("interrupted by CTRL-C");
-}
-
-bool user_interrupt_requested() {
-    if (break_pending) take_break();
-    if (user_interrupt_pending) {
-        user_interrupt_pending = 0;
-        return true;
-    }
-    return false;
 }

@@ -8,9 +8,10 @@
 //
 // Errors: a reported error prints one line (context: message: value) and the
 // caller returns abort_with_error(); a resetting error (raise_reset) throws
-// ResetSignal to the main loop's recovery point after emptying the stacks; a
-// fatal error ends the program with exit code 0.
+// ResetSignal to a recovery point, which empties the stacks and prints the
+// message; a fatal error ends the program with exit code 0.
 #pragma once
+#include "core/process.h"
 #include "core/value.h"
 
 // Region sizes in cells: 7000 and 6000 times the stack scale, which is 1 up
@@ -72,6 +73,7 @@ extern bool filter_mode;
 
 // context: message: value on the error stream (void_value parts are left out).
 // Returns abort_value without setting the reason (callers use abort_with_error).
+// Defined by the output layer (output/report.cpp), which prints Values.
 Value report_error(Value context, const char* message, Value value);
 inline Value report_error(Value context, ErrorCode code, Value value) {
     return report_error(context, error_messages[code], value);
@@ -88,24 +90,36 @@ inline Value fail(Value context, const char* message, Value value) {
 }
 
 // The unwinding of a reset.  Thrown only by raise_reset and halt, caught only
-// at the main loop's recovery point (and by test and fuzz drivers).  A C++
-// exception rather than longjmp: longjmp over locals with destructors is
-// undefined, and unwinding runs them.
-struct ResetSignal { int code; };   // 0x1111 reset, 0x2222 halt
-constexpr int reset_code = 0x1111, halt_code = 0x2222;
-extern bool in_loop;
+// at the recovery points (the main loop, start-up, the test and fuzz
+// drivers: interp's recover_from_reset), which reset the runtime and print
+// the message there, after the unwinding.  The stack tops are therefore
+// still those of the throw site while destructors and rethrowing handlers
+// run.  A C++ exception rather than longjmp: longjmp over locals with
+// destructors is undefined, and unwinding runs them.  An end signal
+// (SIGTERM, SIGHUP, SIGPIPE) unwinds with end_code: the main loop then ends
+// the run as at the end of the input.
+struct ResetSignal {
+    int code;               // reset_code, halt_code or end_code
+    const char* message;    // a reset's message (static text); nullptr otherwise
+};
+constexpr int reset_code = 0x1111, halt_code = 0x2222, end_code = 0x3333;
+extern bool in_loop;       // false until the main loop runs: a reset then ends the program
 
 [[noreturn]] void raise_reset(const char* message);
 [[noreturn]] inline void raise_reset(ErrorCode code) { raise_reset(error_messages[code]); }
-void reset_runtime(const char* message);
+// Empties the stacks and restores the reader's and console's state (through
+// their hooks); prints nothing.
+void reset_runtime();
 [[noreturn]] void fatal_error(const char* message);
 // Ends the program with exit code 254 (a reset before the loop has started).
 [[noreturn]] void exit_before_loop();
 
-// Hooks that reset_runtime calls so that the reader and console can restore
-// their own state without core depending on them.
+// Hooks so that the reader, the console and the output layer can restore or
+// flush their own state without core depending on them: reset_runtime calls
+// the first two, fatal_error and exit_before_loop the third.
 extern void (*reset_parser_hook)();
 extern void (*reset_console_hook)();
+extern void (*flush_output_hook)();
 
 // --- stack pushes ------------------------------------------------------------------------
 inline void arg_push(Value v) {
@@ -160,12 +174,7 @@ extern std::uintptr_t machine_stack_floor;
 inline void check_depth() {
     if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < machine_stack_floor) check_depth_slow();
 }
-// SIGINT sets break_pending; SIGQUIT sets user_interrupt_pending.  The reset
-// happens only where these are polled.
-extern volatile int break_pending;
-extern volatile int user_interrupt_pending;
-void install_interrupt_handlers();
-void take_break();                   // resets "interrupted by CTRL-C"
+// The signal flags, their installation and the waits live in core/process.
 #if defined(QALDOR_FUZZ)
 // The fuzz build gives every input a budget of evaluation steps; when it is
 // spent the user interrupt fires, so no input can hang the fuzzer.
@@ -175,12 +184,5 @@ inline void poll_user_interrupt() {
 #if defined(QALDOR_FUZZ)
     if (--fuzz_step_budget < 0) user_interrupt_pending = 1;
 #endif
-    if (break_pending | user_interrupt_pending) {
-        if (break_pending) take_break();
-        user_interrupt_pending = 0;
-        raise_reset(err_user_interrupt);
-    }
+    if (break_pending | user_interrupt_pending) take_pending_signals();
 }
-// For loops that stop early on the user interrupt (factorisation): true when
-// the user interrupt is pending (consumed); a pending break resets.
-bool user_interrupt_requested();

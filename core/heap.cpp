@@ -9,7 +9,6 @@
 #include "core/errors.h"
 #include "core/names.h"
 #include "core/symbols.h"
-#include "output/text.h"
 
 #if defined(QALDOR_ASAN)
 #include <sanitizer/asan_interface.h>
@@ -457,6 +456,8 @@ bool heap_contains(const void* p) {
     return false;
 }
 
+void (*collect_extra_roots)(void (*forward)(Value*));
+
 void heap_add_root(Value* place) {
     for (int i = 0; i < extra_root_count; ++i)
         if (extra_roots[i] == place) return;
@@ -470,6 +471,9 @@ void (*root_visitor)(Cell*);
 
 void visit_roots(bool with_stacks) {
     auto visit = root_visitor;
+    // First, while every root still holds its old Value (the hook compares
+    // them to drop code of redefined functions).
+    if (collect_extra_roots) collect_extra_roots(visit);
     for_each_listed_record([](Cell* rec) {
         if (header_kind(*rec) & 0x0E) root_visitor(rec + 1);
     });
@@ -594,41 +598,3 @@ HeapStatistics heap_statistics() {
     return s;
 }
 
-// --- builtins gc and memavail ----------------------------------------------------------
-
-namespace {
-
-Value gc_symbol, memavail_symbol;
-
-void memavail_report() {
-    HeapStatistics s = heap_statistics();
-    new_line(stdout_stream);
-    put_format(stdout_stream, "total number of garbage collections: ~D", static_cast<std::intptr_t>(collection_count));
-    new_line(stdout_stream);
-    put_format(stdout_stream, "~8D Bytes reserved; ~D Bytes active ", s.reserved, s.active);
-    put_format(stdout_stream, "(~D used, ~D free)", s.active - s.free, s.free);
-    new_line(stdout_stream);
-    put_format(stdout_stream, "~8D Bytes free for user defined symbols and symbol names", s.static_free);
-    new_line(stdout_stream);
-}
-
-Value free_kilobytes() { return make_integer32(static_cast<std::int32_t>(heap_statistics().free >> 10)); }
-
-Value builtin_gc(int n) {
-    collect(true);
-    memavail_report();
-    return free_kilobytes();
-}
-
-Value builtin_memavail(int n) {
-    bool quiet = n == 1 && arg_at(0) == zero_value;
-    if (!quiet) memavail_report();
-    return free_kilobytes();
-}
-
-}  // namespace
-
-void heap_register() {
-    gc_symbol = register_builtin("gc", sym_builtin, builtin_gc, 2);
-    memavail_symbol = register_builtin("memavail", sym_builtin, builtin_memavail, 2);
-}

@@ -144,5 +144,7 @@ extern int staged_count;
 // whose symbols are not listed, module globals holding heap Values).
 void heap_add_root(Value* place);
 
-// Registers the builtins `gc` and `memavail`.
-void heap_register();
+// Roots held in whole ranges outside the Value stacks (compiled code): when
+// set, every collection calls it first, with the function that forwards one
+// root cell.
+extern void (*collect_extra_roots)(void (*forward)(Value*));

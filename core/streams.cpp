@@ -3,7 +3,11 @@
 #include "core/streams.h"
 
 #include "core/names.h"
+#include "core/process.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -96,11 +100,11 @@ void close_all_files() {
 
 void note_write_failure(std::FILE* f, int error, const char* name) {
     if (f == stdout && error == EPIPE) {
-        // The reader went away (SIGPIPE ignored): end quietly, as a filter
-        // killed by the signal would, keeping the files written so far.
-        for (int i = 4; i < max_open_files; ++i)
-            if (file_table[i]) std::fclose(file_table[i]);
-        std::_Exit(141);
+        // The reader went away: no message.  The run ends quietly at the next
+        // poll, as for SIGPIPE itself (files flushed and closed, terminal
+        // restored, status 141).
+        if (!end_signal) end_signal = SIGPIPE;
+        return;
     }
     if (f == stderr) {
         // Standard error itself has nowhere to report to.
@@ -121,15 +125,35 @@ void note_write_failure(std::FILE* f, int error, const char* name) {
 
 bool output_failed() { return any_failure; }
 
+namespace {
+
+std::FILE* open_file_for(const char* name, unsigned flags) {
+    bool reading = flags & mode_input;
+    int oflags = O_CLOEXEC | O_NONBLOCK;
+    if (reading) oflags |= O_RDONLY;
+    else oflags |= O_WRONLY | O_CREAT | ((flags & mode_append) ? O_APPEND : O_TRUNC);
+    int fd = open(name, oflags, 0666);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    bool admitted = fstat(fd, &st) == 0 &&
+                    (S_ISREG(st.st_mode) || S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
+    if (!admitted) {
+        close(fd);
+        return nullptr;
+    }
+    if (!reading || S_ISREG(st.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const char* mode = reading ? ((flags & mode_binary) ? "rb" : "r")
+                               : (flags & mode_append) ? ((flags & mode_binary) ? "ab" : "a")
+                                                       : ((flags & mode_binary) ? "wb" : "w");
+    std::FILE* f = fdopen(fd, mode);
+    if (!f) close(fd);
+    return f;
+}
+
+}  // namespace
+
 Value open_stream(const char* name, unsigned flags) {
-    char mode[4];
-    int m = 0;
-    if (flags & mode_input) mode[m++] = 'r';
-    else if (flags & mode_append) mode[m++] = 'a';
-    else mode[m++] = 'w';
-    if (flags & mode_binary) mode[m++] = 'b';
-    mode[m] = 0;
-    std::FILE* f = std::fopen(name, mode);
+    std::FILE* f = open_file_for(name, flags);
     if (!f) return abort_value;
     std::uint32_t h = file_handle_new(f, name);
     if (h == 0) return abort_value;
@@ -142,4 +166,50 @@ int close_stream(Value stream) {
     std::uint32_t h = stream_handle(stream);
     stream_handle(stream) = 0;
     return file_handle_close(h);
+}
+
+namespace {
+
+// After a read of f gave nothing: true when more may come (f is cleared and
+// the data has arrived), false at the end of the file or on an error.
+bool wait_for_more(std::FILE* f) {
+    int saved = errno;
+    bool error = std::ferror(f);
+    if (error && saved != EAGAIN && saved != EWOULDBLOCK && saved != EINTR) return false;
+    int fd = fileno(f);
+    if (!error) {
+        // An end on a FIFO is real only once a writer has come and gone
+        // (poll() then reports a hang-up at once); before that it waits.
+        struct stat st;
+        if (fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return false;
+    }
+    while (wait_readable(fd, -1) < 0) {
+        // Nothing was read: the stream is as it was when the reset comes.
+        std::clearerr(f);
+        act_on_signals_while_waiting(false);
+    }
+    if (!error) {
+        struct pollfd p { fd, POLLIN, 0 };
+        if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return false;   // every writer has gone
+    }
+    std::clearerr(f);
+    return true;
+}
+
+}  // namespace
+
+int stream_getc(std::FILE* f) {
+    for (;;) {
+        int c = std::getc(f);
+        if (c != EOF || !wait_for_more(f)) return c;
+    }
+}
+
+std::size_t stream_read(void* p, std::size_t n, std::FILE* f) {
+    std::size_t done = 0;
+    while (done < n) {
+        done += std::fread(static_cast<char*>(p) + done, 1, n - done, f);
+        if (done < n && !wait_for_more(f)) break;
+    }
+    return done;
 }

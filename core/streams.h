@@ -39,17 +39,31 @@ int file_handle_close(std::uint32_t h);
 // Write failures (a full disk, a closed descriptor): the first failure of
 // each file is reported on standard error with the system's reason, and
 // output_failed() turns the exit status into 1.  A broken pipe on standard
-// output ends the program quietly with status 141, as a filter.
+// output is not reported: it ends the run as SIGPIPE does (status 141).
 // name: for a file outside the table (the protocol file).
 void note_write_failure(std::FILE* f, int error, const char* name = nullptr);
 bool output_failed();
 
 // Opens name with mode flags (mode_input: "r", mode_output: "w",
 // mode_output|mode_append: "a"; mode_binary adds "b") and returns a new
-// stream, or abort_value when the file cannot be opened (no report).  name
-// may lie in the heap: it is used before anything allocates.  May collect.
+// stream, or abort_value when the file cannot be opened (no report).
+// Reading takes a regular file, a FIFO or a character device (users pipe
+// data through them); writing takes a regular file, a character device
+// (/dev/null, a terminal) or a FIFO that a reader holds open.  A directory
+// and everything else is refused.  Opening never blocks, and a FIFO or
+// device that is read stays non-blocking: its reads wait in stream_getc.
+// name may lie in the heap: it is used before anything allocates.  May
+// collect.
 Value open_stream(const char* name, unsigned flags);
 
 // Closes the stream's file: -1 when it was already closed (flag byte 0),
 // else the close result (0 on success).  The flag byte becomes 0.
 int close_stream(Value stream);
+
+// Reading a stream's file.  A FIFO or a character device is read without
+// blocking (open_stream): when it has nothing yet, these wait in
+// wait_readable, so that a signal ends the wait; the signal then acts from
+// here (a reset, or the end of the run).  A FIFO whose writer has not come
+// yet is waited for; it ends when every writer has closed it.
+int stream_getc(std::FILE* f);                             // a byte, or EOF at the end
+std::size_t stream_read(void* p, std::size_t n, std::FILE* f);   // like fread

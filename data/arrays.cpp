@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "arith/integer.h"
+#include "core/calls.h"
 #include "core/errors.h"
 #include "core/heap.h"
 #include "core/names.h"
@@ -14,7 +15,6 @@
 #include "data/handlers.h"
 #include "data/places.h"
 #include "data/records.h"
-#include "interp/eval.h"
 
 Value string_conv_symbol, string_alloc_symbol;
 Value byte_string_conv_symbol, byte_alloc_symbol, vector_symbol, pair_symbol, make_stack_symbol;
@@ -335,10 +335,9 @@ Value builtin_sort(int) {
     SpecialCall call = special_call();
     int nargs = special_count(call);
     Value* mark = arg_top;
-    arg_push(special_arg(call, 1));
-    Value* expr = arg_top;
+    Value* expr;
     Place place;
-    if (!resolve_place(expr, &place)) {
+    if (!special_place(call, 1, &place, &expr)) {
         arg_top = mark;
         return abort_with_error();
     }

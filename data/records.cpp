@@ -1,14 +1,13 @@
 // Records and pointers to records.
 #include "data/records.h"
 
+#include "core/calls.h"
 #include "core/errors.h"
 #include "core/names.h"
 #include "core/symbols.h"
 #include "data/arrays.h"
 #include "data/handlers.h"
 #include "data/places.h"
-#include "interp/control.h"
-#include "interp/eval.h"
 
 Value record_ctor_symbol, record_type_symbol, pointer_type_symbol;
 Value nil_context_symbol;
@@ -141,10 +140,9 @@ bool pointer_place(Place* p) {
 Value builtin_new(int) {
     SpecialCall call = special_call();
     Value* mark = arg_top;
-    arg_push(special_arg(call, 1));
-    Value* expr = arg_top;
+    Value* expr;
     Place place;
-    if (!resolve_place(expr, &place)) {
+    if (!special_place(call, 1, &place, &expr)) {
         arg_top = mark;
         return abort_with_error();
     }
@@ -174,12 +172,12 @@ Value builtin_new(int) {
     // A cell place may have been a new global; re-resolve it after the
     // allocations rather than trusting a cell address across them.
     if (place.kind == place_cell) {
-        Target t = resolve_target(expr);
-        if (t.kind != target_cell && t.kind != target_new_global) {
+        Place t = resolve_target(expr);
+        if (t.kind != place_cell && t.kind != place_new_global) {
             arg_top = mark;
             return abort_with_error();
         }
-        *t.place = copy;
+        *t.cell = copy;
     } else if (place_store(place, copy) == abort_value) {
         arg_top = mark;
         return abort_with_error();

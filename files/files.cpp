@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "arith/integer.h"
+#include "core/calls.h"
 #include "core/errors.h"
 #include "core/names.h"
 #include "core/streams.h"
@@ -18,24 +19,16 @@
 #include "data/arrays.h"
 #include "data/handlers.h"
 #include "data/places.h"
-#include "files/load.h"
 #include "files/paths.h"
-#include "interp/control.h"
-#include "interp/eval.h"
 #include "output/text.h"
 
-Value file_type_symbol, new_stream_symbol, binary_symbol, load_symbol;
+Value file_type_symbol, new_stream_symbol, binary_symbol;
 
 namespace {
 
 Value open_read_symbol, open_write_symbol, open_append_symbol, close_symbol, flush_symbol;
 Value rewind_symbol, get_filepos_symbol, set_filepos_symbol, read_byte_symbol, write_byte_symbol;
 Value read_block_symbol, write_block_symbol;
-
-// The words of load's text (at most 1024 characters, at most 64 words).
-constexpr int load_text_limit = 1024;
-constexpr int load_word_limit = 64;
-char load_words[load_text_limit + 1];
 
 bool has_modes(Value s, unsigned set, unsigned clear) {
     if (tag_of(s) != tag_stream) return false;
@@ -55,44 +48,6 @@ bool is_binary_output(Value s) { return has_modes(s, mode_output | mode_binary, 
 
 namespace {
 
-// --- load -----------------------------------------------------------------------------------
-Value builtin_load(int n) {
-    Value* first = arg_top - (n - 1);
-    Value text = first[0];
-    if (tag_of(text) != tag_string || string_length(text) == 0)
-        return fail(load_symbol, err_string_expected, text);
-    bool print = !(n >= 2 && first[1] == zero_value);
-    int len = string_length(text);
-    if (len > load_text_limit) len = load_text_limit;
-    std::memcpy(load_words, string_bytes(text), len);
-    load_words[len] = 0;
-    const char* words[load_word_limit];
-    int count = 0;
-    for (int i = 0; i < len && load_words[i] && count < load_word_limit;) {
-        char c = load_words[i];
-        if (c == ' ' || c == '\t' || c == '\n') {
-            load_words[i++] = 0;
-            continue;
-        }
-        words[count++] = load_words + i;
-        while (i < len && load_words[i] && load_words[i] != ' ' && load_words[i] != '\t' &&
-               load_words[i] != '\n')
-            ++i;
-        if (i < len) load_words[i++] = 0;
-    }
-    if (count == 0) return fail(load_symbol, err_string_expected, first[0]);
-    // The name lives on the machine stack: a nested load reuses load_words.
-    char name[file_name_capacity];
-    if (!add_default_extension(name, words[0], ".qld", load_symbol)) return abort_with_error();
-    set_program_arguments(count, words);
-    int result = load_file(name, print, false);
-    if (result == load_exit) {
-        symbol_extra(abort_value) = keyword_exit;
-        return abort_value;
-    }
-    return make_boolean(result == load_ok);
-}
-
 // --- opening and closing ----------------------------------------------------------------------
 Value open_file(Value self, unsigned flags) {
     SpecialCall call = special_call();
@@ -100,8 +55,8 @@ Value open_file(Value self, unsigned flags) {
     Value* mark = arg_top;
     arg_push(special_arg(call, 1));
     Value* var = arg_top;
-    Target t = resolve_target(var);
-    if (t.kind != target_cell && t.kind != target_new_global) {
+    Place t = resolve_target(var);
+    if (t.kind != place_cell && t.kind != place_new_global) {
         report_error(self, err_symbol_expected, *var);
         arg_top = mark;
         return false_value;
@@ -132,7 +87,7 @@ Value open_file(Value self, unsigned flags) {
     }
     // The variable's cell is found again: opening allocated.
     t = resolve_target(var);
-    if (t.kind == target_cell || t.kind == target_new_global) *t.place = stream;
+    if (t.kind == place_cell || t.kind == place_new_global) *t.cell = stream;
     arg_top = mark;
     return true_value;
 }
@@ -144,10 +99,9 @@ Value builtin_open_append(int) { return open_file(open_append_symbol, mode_outpu
 Value builtin_close(int) {
     SpecialCall call = special_call();
     Value* mark = arg_top;
-    arg_push(special_arg(call, 1));
-    Value* expr = arg_top;
+    Value* expr;
     Place place;
-    if (!resolve_place(expr, &place)) {
+    if (!special_place(call, 1, &place, &expr)) {
         arg_top = mark;
         return abort_with_error();
     }
@@ -235,7 +189,7 @@ Value builtin_read_byte(int) {
     Value s = arg_at(0);
     std::FILE* f = is_binary_input(s) ? checked_file(s) : nullptr;
     if (!f) return fail(read_byte_symbol, err_binary_input_file, void_value);
-    int c = std::fgetc(f);
+    int c = stream_getc(f);
     return c == EOF ? make_small_int(-1) : make_fixnum(static_cast<std::uint16_t>(c));
 }
 
@@ -298,7 +252,7 @@ Value block_transfer(Value self, bool reading) {
         return fail(self, reading ? err_binary_input_file : err_binary_output_file, void_value);
     }
     unsigned char* p = range_bytes(r);
-    std::size_t done = count == 0 ? 0 : reading ? std::fread(p, 1, count, f) : std::fwrite(p, 1, count, f);
+    std::size_t done = count == 0 ? 0 : reading ? stream_read(p, count, f) : std::fwrite(p, 1, count, f);
     if (!reading && done < static_cast<std::size_t>(count)) note_write_failure(f, errno);
     arg_top = mark;
     return make_fixnum(static_cast<std::uint16_t>(done));
@@ -311,14 +265,16 @@ Value builtin_new_stream(int) { return make_stream(0, 0, false); }
 
 }  // namespace
 
-void files_register() {
+void file_types_register() {
     new_stream_symbol = make_internal_builtin("", sym_special, builtin_new_stream, none_value);
     file_type_symbol = define_symbol("file", sym_type, with_tag(new_stream_symbol, tag_call0));
     binary_symbol = define_symbol("binary", sym_small_constant, make_fixnum(1));
     define_symbol("stdin", sym_named_constant, stdin_stream);
     define_symbol("stdout", sym_named_constant, stdout_stream);
     define_symbol("stderr", sym_named_constant, stderr_stream);
-    load_symbol = register_builtin("load", sym_builtin, builtin_load, 7);
+}
+
+void files_register() {
     open_read_symbol = register_builtin("open_read", sym_special, builtin_open_read, 21);
     open_write_symbol = register_builtin("open_write", sym_special, builtin_open_write, 21);
     open_append_symbol = register_builtin("open_append", sym_special, builtin_open_append, 21);

@@ -11,6 +11,7 @@
 #include "core/symbols.h"
 #include "data/arrays.h"
 #include "data/records.h"
+#include "interp/compile.h"
 #include "interp/eval.h"
 
 
@@ -222,7 +223,7 @@ Value report_for(ErrorCode code, Value v) { return fail(keyword_for, code, v); }
 
 }  // namespace
 
-Value eval_for() {
+Value eval_for(const Block* compiled) {
     Value* saved_arg = arg_top;
     Value* saved_work = work_top;
     Value* saved_save = save_top;
@@ -344,17 +345,14 @@ Value eval_for() {
                        int_to_long(*step_slot, &step32) && int_to_long(*end_slot, &end32);
         std::int64_t c = first32;
         std::uint64_t done = 0;
+        LoopStatements body(stmts, count, iterations, compiled);
         for (; done < iterations; ++done) {
             poll_user_interrupt();
             Value v = machine ? make_integer_int64(c)
                               : make_integer(counter_negative ? sign_negative : sign_positive, counter, lc);
             // The cell is a symbol's value cell or a frame slot: neither moves.
             *cell = v;
-            Value r = void_value;
-            for (int i = 0; i < count; ++i) {
-                r = eval(stmts + i);
-                if (r == abort_value) break;
-            }
+            Value r = body.run();
             if (r == abort_value) {
                 result = symbol_extra(abort_value) == keyword_break ? void_value : abort_value;
                 break;
@@ -373,85 +371,42 @@ Value eval_for() {
 
 // --- assignment -----------------------------------------------------------------------------------
 
-namespace {
-Target node_target(Value node, Value* place) {
-    unsigned t = tag_of(node);
-    if (t != tag_special_call1 && t != tag_special_call2 && t != tag_builtin_call2) return {target_none, nullptr};
-    Value f = value_address(node)[0];
-    if (f == index_symbol) return {target_element, place};
-    if (f == subarray_symbol) return {target_subarray, place};
-    if (f == field_symbol) return {target_field, place};
-    if (f == deref_symbol) return {target_pointer, place};
-    return {target_none, nullptr};
-}
-
-Target symbol_target(Value sym) {
-    unsigned kind = symbol_kind_of(sym);
-    if (kind == sym_unbound) {
-        set_symbol_kind(sym, sym_variable);
-        return {target_new_global, &symbol_value_cell(sym)};
-    }
-    if (kind == sym_variable) return {target_cell, &symbol_value_cell(sym)};
-    return {target_none, nullptr};
-}
-}  // namespace
-
-Target resolve_target(Value* t) {
-    Value e = *t;
-    switch (tag_of(e)) {
-    case tag_local:
-        return {target_cell, frame_base + payload_of(e)};
-    case tag_symbol:
-        return symbol_target(e);
-    case tag_var_param: {
-        Value* slot = frame_base + payload_of(e);
-        Value r = *slot;
-        if (tag_of(r) == tag_symbol) return symbol_target(r);
-        if (tag_of(r) == tag_arg_slot) return {target_cell, region_a + payload_of(r)};
-        return node_target(r, slot);
-    }
-    default:
-        if (is_immediate(e)) return {target_none, nullptr};
-        return node_target(e, t);
-    }
-}
-
 Value assign(Value* target, Value v) {
     if (v == nil_value) return nil_assign(target);
-    Target tg = resolve_target(target);
+    Place tg = resolve_target(target);
     switch (tg.kind) {
-    case target_new_global:
-    case target_cell:
-        if (tag_of(*tg.place) == tag_record) return record_assign(tg.place, v, assign_symbol);
-        *tg.place = v;
+    case place_new_global:
+    case place_cell:
+        if (tag_of(*tg.cell) == tag_record) return record_assign(tg.cell, v, assign_symbol);
+        *tg.cell = v;
         return v;
-    case target_element:
-    case target_subarray:
-    case target_field:
-    case target_pointer: {
+    case place_element:
+    case place_subarray:
+    case place_field:
+    case place_pointer: {
         work_push(v);
         Value* value_slot = work_top;
-        Value node = *tg.place;
+        Value node = *tg.cell;
         Value* saved_arg = arg_top;
         arg_push(value_address(node)[1]);
         Value* first = arg_top;
-        if (tg.kind != target_pointer) arg_push(value_address(node)[2]);
+        if (tg.kind != place_pointer) arg_push(value_address(node)[2]);
         Value* second = arg_top;
         Value result = eval(first);
         *first = result;
-        if (result != abort_value && (tg.kind == target_element || tg.kind == target_subarray)) {
+        if (result != abort_value && (tg.kind == place_element || tg.kind == place_subarray)) {
             result = eval(second);
             *second = result;
         }
         if (result != abort_value) {
             switch (tg.kind) {
-            case target_element:
+            case place_element:
                 result = element_store(*first, *second, *value_slot);
                 break;
-            case target_subarray:
+            case place_subarray:
                 result = subarray_store(*first, *second, *value_slot);
                 break;
-            case target_field:
+            case place_field:
                 result = field_store(*first, *second, *value_slot);
                 break;
             default: {

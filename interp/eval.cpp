@@ -13,6 +13,7 @@
 #include "core/symbols.h"
 #include "data/arrays.h"
 #include "data/records.h"
+#include "interp/compile.h"
 #include "interp/control.h"
 
 Value eval_symbol;
@@ -67,7 +68,7 @@ Value call_n_arguments(Value sym, int n) {
     return result;
 }
 
-Value run_body();
+Value run_body(Value fsym);
 
 // Evaluates the q local slots starting at first; false on an abort.
 bool init_locals(Value* first, int q) {
@@ -154,7 +155,7 @@ Value call_from_node(Value fsym, int n) {
     if (failed || !init_locals(base + p, q))
         result = abort_with_error();
     else
-        result = run_body();
+        result = run_body(fsym);
     frame_base = arg_from_position(save_pop());
     restore_arg_top();
     return result;
@@ -493,7 +494,7 @@ Value eval_here(Value* place);
     if (failed || !init_locals(base + p, q))
         result = abort_with_error();
     else
-        result = run_body();
+        result = run_body(node[0]);
     frame_base = arg_from_position(save_pop());
     restore_arg_top();
     eval_pop();
@@ -612,10 +613,12 @@ Value run_body_general() {
     return result;
 }
 
-// Evaluates the statements of the body at the top of eval_stack, cells m
-// down to 1, consuming a return.
-[[gnu::always_inline]] inline Value run_body() {
+// Evaluates the statements of the body of fsym at the top of eval_stack,
+// cells m down to 1, consuming a return: compiled when it can be.
+[[gnu::always_inline]] inline Value run_body(Value fsym) {
     if constexpr (!eval_fast_paths) return run_body_general();
+    Value compiled;
+    if (run_compiled_body(fsym, &compiled)) return compiled;
     Cell* body = node_cells();
     int m = header_count(body[0]);
     Value result = void_value;
@@ -693,6 +696,8 @@ Value eval_node(Value* place) {
     if constexpr (!eval_fast_paths) return eval_pushed(v);
     return eval_code(v);
 }
+
+Value eval_dispatch_top() { return dispatch(); }
 
 Value fetch_variable(Value* place) {
     Value v = *place;
@@ -797,11 +802,14 @@ Value call_user_function(Value fn, Value* args, int n) {
     for (int j = 0; j < q; ++j) slots[n + j] = locals[1 + j];
     eval_push(f[2]);
     frame_base = base;
-    Value result = init_locals(base + n, q) ? run_body() : abort_with_error();
+    Value result = init_locals(base + n, q) ? run_body(fn) : abort_with_error();
     eval_pop();
     frame_base = arg_from_position(save_pop());
     restore_arg_top();
     return result;
 }
 
-void eval_register() { eval_symbol = make_self_symbol("eval", sym_system); }
+void eval_register() {
+    eval_symbol = make_self_symbol("eval", sym_system);
+    compile_register();
+}

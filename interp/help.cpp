@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -89,8 +90,13 @@ void wait_for_return() {
     flush_console();
     if (!isatty(0)) return;
     char c;
-    while (read(0, &c, 1) < 0) {
-        if (break_pending) take_break();
+    for (;;) {
+        if (wait_readable(0, -1) < 0) {
+            act_on_signals_while_waiting(false);
+            continue;
+        }
+        ssize_t n = read(0, &c, 1);
+        if (n >= 0 || (errno != EINTR && errno != EAGAIN)) return;
     }
 }
 

@@ -1,7 +1,6 @@
 // Start-up, the main loop, and the builtins halt and system.  See startup.h.
 #include "interp/startup.h"
 
-#include "files/paths.h"
 #include "interp/help.h"
 #include "interp/usage.h"
 
@@ -13,32 +12,32 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "arith/bits.h"
+#include "arith/elementary.h"
+#include "arith/float.h"
+#include "arith/integer.h"
 #include "console/console.h"
+#include "console/editor.h"
 #include "core/errors.h"
+#include "core/process.h"
 #include "core/heap.h"
 #include "core/streams.h"
 #include "core/symbols.h"
 #include "data/arrays.h"
 #include "files/files.h"
-#include "files/load.h"
+#include "files/paths.h"
 #include "interp/control.h"
 #include "interp/eval.h"
+#include "interp/load.h"
+#include "interp/system.h"
+#include "numtheory/bpsw.h"
+#include "numtheory/factorize.h"
+#include "numtheory/modular.h"
+#include "output/format.h"
 #include "output/print.h"
 #include "output/text.h"
 #include "reader/parser.h"
 #include "reader/scanner.h"
-
-// Registration routines of the other subsystems, in start-up order.
-void heap_register();
-void text_symbol_register();
-void arg_spec_register();
-void arith_register();
-void elementary_register();
-void files_register();
-void data_register();
-void scanner_register();
-void parser_register();
-void printer_register();
 
 StartupSettings startup_settings;
 char program_directory[4096];
@@ -193,10 +192,7 @@ void locate_help_file(const StartupSettings& s) {
 Value handle_halt(int n) {
     Value v = n >= 1 ? arg_at(n - 1) : zero_value;
     halt_result = tag_of(v) == tag_fixnum ? v : zero_value;
-    stacks_reset();
-    if (reset_parser_hook) reset_parser_hook();
-    if (!in_loop) exit_before_loop();
-    throw ResetSignal{halt_code};
+    throw ResetSignal{halt_code, nullptr};
 }
 
 Value handle_system(int) {
@@ -212,8 +208,10 @@ Value handle_system(int) {
     system_command[n] = 0;
     flush_console();
     release_reserve();
-    int status = std::system(system_command);
+    int status = run_shell_command(system_command);
     if (!reacquire_reserve()) fatal_error(error_messages[err_memory_exhausted]);
+    // An interrupt that came while the command ran acts now.
+    poll_interrupts();
     int code;
     if (status == -1) code = -1;
     else if (WIFEXITED(status)) code = WEXITSTATUS(status);
@@ -239,19 +237,31 @@ void print_banner() {
 }  // namespace
 
 void register_subsystems() {
+    // The fixed order: symbols are created in it, and later registrations
+    // look up or refer to earlier ones.
     core_register();
-    heap_register();
+    system_register();
     text_symbol_register();
     arg_spec_register();
     arith_register();
+    float_register();
+    bits_register();
+    numtheory_register();
+    bpsw_register();
+    factorize_register();
     elementary_register();
     eval_register();
+    file_types_register();
+    load_register();
     files_register();
     data_register();
     console_register();
+    editor_register();
     scanner_register();
     parser_register();
+    format_builtins_register();
     printer_register();
+    help_register();
     main_register();
     heap_add_root(&symbol_value_cell(const_holder));
 }
@@ -305,20 +315,12 @@ void main_loop() {
         try {
             if (stream_pending_token(stdin_stream) == 0 || after_recovery) console_prepare_input();
             after_recovery = false;
-            Value unit = read_unit(stdin_stream, READ_INTERACTIVE);
-            if (unit == eof_symbol) break;
-            if (unit == history_marker || unit == recall_selector) {
-                // The parser's marker carries the request; the console reads
-                // the selector.
-                set_symbol_value(recall_selector, symbol_value(unit));
-                console_request_recall();
-                continue;
-            }
-            set_stream_column(stdout_stream, 0);
-            work_push(unit);
-            result = eval(work_top);
-            work_pop();
+            UnitOutcome outcome = run_unit(&stdin_stream, READ_INTERACTIVE, &result);
+            if (outcome == unit_end) break;
+            if (outcome == unit_recall) continue;
         } catch (const ResetSignal& signal) {
+            if (signal.code == end_code) break;
+            recover_from_reset(signal);
             after_recovery = true;
             if (signal.code != halt_code) continue;
             result = halt_result;
@@ -350,7 +352,7 @@ int run(int argc, char** argv) {
     // only on request, and an exit status that tells whether all went well.
     filter_mode = !isatty(0);
     locate_help_file(s);
-    install_interrupt_handlers();
+    install_signal_handlers();
     int status = 0;
     try {
         heap_init(s.memory_kb);
@@ -361,12 +363,13 @@ int run(int argc, char** argv) {
         LoadOutcome loaded = load_program(argc, argv, s);
         if (loaded == LoadOutcome::not_found && filter_mode) status = exit_usage;
         else if (loaded == LoadOutcome::go_on) main_loop();
-    } catch (const ResetSignal&) {
-        // Resets before the loop end the program inside raise_reset; this is
-        // the backstop for anything thrown before in_loop is set.
-        if (!in_loop) {
-            close_all_files();
-            return 254;
+    } catch (const ResetSignal& signal) {
+        // A reset or halt before the loop has started ends the program; one
+        // that escapes the loop (printing a result) ends it too.  An end
+        // signal ends the run as the end of the input does.
+        if (signal.code != end_code) {
+            recover_from_reset(signal);
+            if (!in_loop) exit_before_loop();
         }
     }
     flush_console();
@@ -374,7 +377,7 @@ int run(int argc, char** argv) {
     close_all_files();
     heap_shutdown();
     if (status == 0 && ((filter_mode && error_reported) || output_failed())) status = exit_errors;
-    return status;
+    return exit_status_after_signals(status);
 }
 
 }  // namespace
@@ -435,7 +438,6 @@ void parse_command_line(StartupSettings& s, int argc, char** argv) {
 }
 
 void main_register() {
-    help_register();
     last_result_1 = define_symbol("_", sym_pseudo_var, zero_value);
     last_result_2 = define_symbol("__", sym_pseudo_var, zero_value);
     last_result_3 = define_symbol("___", sym_pseudo_var, zero_value);
@@ -443,4 +445,7 @@ void main_register() {
     system_symbol = register_builtin("system", sym_builtin, handle_system, 13);
 }
 
-int qaldor_main(int argc, char** argv) { return run_on_large_stack(run, argc, argv); }
+int qaldor_main(int argc, char** argv) {
+    open_missing_standard_descriptors();
+    return run_on_large_stack(run, argc, argv);
+}

@@ -36,7 +36,7 @@ void parse_command_line(StartupSettings& s, int argc, char** argv);
 // A run of leading decimal digits as a 16-bit number (0 when none).
 long option_number(const char* text);
 
-// Registers help (when available), _, __, ___, halt and system.
+// Registers _, __, ___, halt and system.
 void main_register();
 
 // Runs every subsystem's registration once, in the fixed order (the heap

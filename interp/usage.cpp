@@ -46,8 +46,12 @@ const char usage_text[] =
     "                 read from the current directory, else beside the binary\n"
     "  qaldor.hlp     the help file for help(name): current directory, the -H\n"
     "                 directory, beside the binary, <bindir>/../share/qaldor\n"
+    "  ~/.qaldor_history  the inputs typed at the terminal, kept across sessions\n"
+    "                 ($QALDOR_HISTORY, else $XDG_STATE_HOME/qaldor/history)\n"
     "\n"
     "Environment:\n"
+    "  QALDOR_HISTORY    the history file; empty: no history is kept\n"
+    "  XDG_STATE_HOME    the history file is $XDG_STATE_HOME/qaldor/history\n"
     "  QALDOR_GC_STRESS  when set, collect before every allocation (testing)\n"
     "\n"
     "Exit status: 0 normally; 254 when an error resets before the first input;\n"
@@ -63,7 +67,7 @@ const char usage_text[] =
 int write_stdout(const char* text) {
     std::fputs(text, stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "qaldor: standard output: %s\n", std::strerror(errno));
+        std::fprintf(stderr, "write error on standard output: %s\n", std::strerror(errno));
         return exit_errors;
     }
     return 0;

@@ -7,11 +7,11 @@
 #include "arith/bits.h"
 #include "arith/integer.h"
 #include "arith/scratch.h"
+#include "core/calls.h"
 #include "core/errors.h"
 #include "core/names.h"
 #include "core/symbols.h"
-#include "interp/control.h"
-#include "interp/eval.h"
+#include "numtheory/bpsw.h"
 #include "numtheory/factor.h"
 #include "numtheory/lucas.h"
 #include "numtheory/montgomery.h"
@@ -51,11 +51,12 @@ int mod_pow(Digit* b, int nb, const Digit* e, int ne, const Digit* m, int nm, Di
     nb = nat_mod(b, nb, m, nm, nullptr);
     if (nb == 0) return 0;
     if (nm <= 4) return small_pow(b, nb, e, ne, m, nm, r);
-    if (!uses_kernel_path(m, nm)) return mont_pow(b, nb, e, ne, m, nm, r);
+    if (!uses_kernel_path(m, nm)) return mont_pow(b, nb, e, ne, m, nm, r, poll_user_interrupt);
     // Even modulus: left-to-right binary powering, reduced at every step.
     nat_copy(b, nb, r);
     int nr = nb;
     for (int k = bit_count(e, ne) - 2; k >= 0; --k) {
+        poll_user_interrupt();
         nr = kernel_mulmod(r, nr, r, nr, m, nm, work);
         if ((e[k >> 4] >> (k & 15)) & 1) nr = kernel_mulmod(r, nr, b, nb, m, nm, work);
     }
@@ -118,79 +119,31 @@ int word_jacobi(Digit a16, Digit m16) {
 
 long inverse_cofactor_words(int nx, int ny) { return 4L * ((nx > ny ? nx : ny) + 2); }
 
-namespace {
-
-// A signed coefficient: magnitude Digits and a sign flag.
-struct Coef {
-    Digit* d;
-    int n;
-    bool neg;
-};
-
-}  // namespace
-
-// The coefficients stay below y in magnitude (|u_k| <= y / (2g) for every
-// step but the last), and q·u_cur <= |u_prev| + |u_new| <= 2y, so every area
-// of max(nx, ny) + 2 Digits holds its value; nat_mul writes len(q) +
-// len(u_cur) <= len(q·u_cur) + 1 Digits.
+// The remainder sequence of (y, x mod y) with the cofactors of x mod y, by
+// the kernel's Lehmer loop (nat_gcd_cofactor): its matrices carry exactly
+// the quotients of the single division steps, so u_prev at the end is the
+// coefficient the step-by-step loop reaches. |u_prev| <= y / (2g) unless y
+// divides x (then the loop never runs and u_prev = 0), so u's area of
+// max(nx, ny) + 2 Digits holds it.
 int inverse_cofactor(Digit* x, int nx, const Digit* y, int ny, Digit* u, int* nu, Digit* work) {
     if (ny == 0) return 0;
-    const int size = (nx > ny ? nx : ny) + 2;
     Digit* ycopy = work;
-    Digit* quot = ycopy + size;
-    Digit* ucur_area = quot + size;
-    Digit* prod = ucur_area + size;
-
-    Coef cur{ucur_area, 1, false};
-    cur.d[0] = 1;
-    Coef prev{u, 0, false};
-
     int rn = 0;
     nat_divmod(x, nx, y, ny, nullptr, rn, nullptr);   // x = x mod y
     nat_copy(y, ny, ycopy);
-    Digit* a = ycopy;
-    int na = ny;
-    Digit* b = x;
-    int nb = rn;
-    while (nb != 0) {
-        int rl = 0;
-        int nq = nat_divmod(a, na, b, nb, quot, rl, nullptr);
-        Digit* t = a;
-        a = b;
-        na = nb;
-        b = t;
-        nb = rl;
-        int nt = (nq == 0 || cur.n == 0) ? 0 : nat_mul(quot, nq, cur.d, cur.n, prod, nullptr);
-        // u_new = u_prev − t, built in u_prev's storage.
-        if (prev.neg == cur.neg) {
-            if (nat_cmp(prev.d, prev.n, prod, nt) < 0) {
-                prev.n = nat_rsub(prev.d, prev.n, prod, nt);
-                prev.neg = !prev.neg;
-            } else {
-                prev.n = nat_sub(prev.d, prev.n, prod, nt);
-            }
-        } else {
-            prev.n = nat_add(prev.d, prev.n, prod, nt);
-        }
-        if (prev.n == 0) prev.neg = false;
-        Coef nw = prev;
-        prev = cur;
-        cur = nw;
+    int n = 0;
+    bool negative = false;
+    int ng = nat_gcd_cofactor(ycopy, ny, x, rn, u, &n, &negative, nullptr);
+    // u = u_prev mod y, y − u for a negative u_prev, 1 for 0.
+    n = nat_mod(u, n, y, ny, nullptr);
+    if (negative && n != 0) n = nat_rsub(u, n, y, ny);   // u's area has the room of y
+    if (n == 0) {
+        u[0] = 1;
+        n = 1;
     }
-    // a is the gcd, prev its coefficient.
-    prev.n = nat_mod(prev.d, prev.n, y, ny, nullptr);
-    if (prev.neg && prev.n != 0) {
-        // y − u: rsub needs the room of y, which u's area has.
-        prev.n = nat_rsub(prev.d, prev.n, y, ny);
-    }
-    if (prev.n == 0) {
-        prev.d[0] = 1;
-        prev.n = 1;
-    }
-    if (prev.d != u) nat_copy(prev.d, prev.n, u);
-    *nu = prev.n;
-    if (a != x) nat_copy(a, na, x);
-    return na;
+    *nu = n;
+    nat_copy(ycopy, ng, x);
+    return ng;
 }
 
 // --- factorial -------------------------------------------------------------------------------
@@ -412,9 +365,9 @@ Value builtin_factorial(int) {
 // here, u and v are places that receive the cofactors.
 Value builtin_gcdx(int) {
     Value self = gcdx_symbol;
-    Value* node_slot = eval_top;
-    arg_push(eval(value_address(*node_slot) + 2));
-    arg_push(eval(value_address(*node_slot) + 3));
+    SpecialCall call = special_call();
+    arg_push(special_eval(call, 1));
+    arg_push(special_eval(call, 2));
     Value* a = arg_top - 1;
     if (!check_integer_args(self, a, 2)) {
         arg_drop(2);
@@ -463,9 +416,9 @@ Value builtin_gcdx(int) {
     arg_push(make_integer(sign_positive, g, ng));
     arg_push(make_integer(nu ? usign : sign_positive, u, nu));
     arg_push(make_integer(nv ? vsign : sign_positive, v, nv));
-    arg_push(value_address(*node_slot)[4]);
+    arg_push(special_arg(call, 3));
     assign(arg_top, arg_at(2));
-    arg_top[0] = value_address(*node_slot)[5];
+    arg_top[0] = special_arg(call, 4);
     assign(arg_top, arg_at(1));
     Value result = arg_at(3);
     arg_drop(6);
@@ -474,9 +427,7 @@ Value builtin_gcdx(int) {
 
 // --- registration -------------------------------------------------------------------------------
 
-
 void numtheory_register() {
-    bits_register();
     mod_power_symbol = make_internal_builtin("** mod", sym_builtin, builtin_mod_power, zero_value);
     gcd_symbol = register_builtin("gcd", sym_builtin, builtin_gcd, 23);
     gcdx_symbol = register_builtin("gcdx", sym_special, builtin_gcdx, 27);

@@ -4,7 +4,8 @@
 //
 // The digit routines below work on magnitudes (Digit arrays, least
 // significant first, normalised) in storage the caller owns; they never
-// allocate, report or poll.  The builtins read their arguments in place,
+// allocate or report, and only mod_pow polls (the user interrupt, once per
+// squaring and multiplication of its power loop).  The builtins read their arguments in place,
 // compute in the scratch areas and make one Value at the end (two more for
 // `gcdx`); every scratch area is carved with its size before it is written,
 // and a number too long for the room is refused with "arithmetic overflow".
@@ -31,7 +32,8 @@ int nat_jacobi(bool a_negative, Digit* a, int na, Digit* m, int nm);
 // The same on single words, starting from +1 (m odd).
 int word_jacobi(Digit a, Digit m);
 
-// Digits of work inverse_cofactor needs, and the room of its result u.
+// Digits of work inverse_cofactor asks for (the builtins refuse by it; the
+// Lehmer loop uses the first max(nx, ny) + 2), and the room of its result u.
 long inverse_cofactor_words(int nx, int ny);
 inline long inverse_cofactor_result_words(int nx, int ny) { return (nx > ny ? nx : ny) + 2; }
 

@@ -7,7 +7,8 @@
 // hardware remainder.  Both give exactly b^e mod m; only the speed differs
 // from the kernel's multiply-and-divide.
 //
-// Nothing here allocates, reports or polls.
+// Nothing here allocates or reports; the power loop polls only through the
+// hook its caller passes.
 #pragma once
 #include <cstdint>
 #include "arith/nat.h"
@@ -16,11 +17,33 @@
 constexpr int mont_max_digits = 5000;
 
 // r = b^e mod m for an odd m of 5..mont_max_digits Digits, b < m.  r has
-// room nm; returns the normalised length of r.
-int mont_pow(const Digit* b, int nb, const Digit* e, int ne, const Digit* m, int nm, Digit* r);
+// room nm; returns the normalised length of r.  When step is given it is
+// called before every squaring and multiplication of the power loop (the
+// interpreter passes its interrupt poll, which may throw: no temporaries
+// are live at that point).  Room: the static arena here; moduli of 8 limbs
+// (32 Digits) or more also take about 8n limbs of the kernel's arena during
+// each step.
+int mont_pow(const Digit* b, int nb, const Digit* e, int ne, const Digit* m, int nm, Digit* r,
+             void (*step)() = nullptr);
 
 // r = b^e mod m for m < 2^64 (nm 1..4 Digits, m != 0), b < m; r has room 4.
 int small_pow(const Digit* b, int nb, const Digit* e, int ne, const Digit* m, int nm, Digit* r);
 
 // -m0^-1 mod 2^64 for an odd m0 (Newton's iteration).
 std::uint64_t mont_neg_inverse(std::uint64_t m0);
+
+// --- Montgomery products on caller-owned limbs ------------------------------
+// The same products as above for callers that keep their own residues (the
+// primality test and the factoring methods): nothing static is touched, so
+// each thread may use its own modulus and buffers.  m is odd with n limbs;
+// a, b < m; r may equal a or b; t has room 2n + 1 limbs.
+struct MontModulus {
+    const std::uint64_t* m;
+    int n;
+    std::uint64_t inv;   // -m0^-1 mod 2^64
+    bool adx;
+};
+MontModulus mont_modulus(const std::uint64_t* m, int n);
+void mont_mul_limbs(std::uint64_t* r, const std::uint64_t* a, const std::uint64_t* b, const MontModulus& c,
+                    std::uint64_t* t);
+void mont_sqr_limbs(std::uint64_t* r, const std::uint64_t* a, const MontModulus& c, std::uint64_t* t);

@@ -7,12 +7,11 @@
 #include "arith/decimal.h"
 #include "arith/float.h"
 #include "arith/nat.h"
+#include "core/calls.h"
 #include "core/errors.h"
 #include "core/heap.h"
 #include "core/names.h"
 #include "core/symbols.h"
-#include "interp/control.h"
-#include "interp/eval.h"
 #include "output/print.h"
 #include "output/text.h"
 
@@ -397,31 +396,12 @@ Value builtin_ftoa(int) {
 }
 
 // float_ecvt(x, n, e, s): a special form, because e and s are variables.
-// The node (tag 14) is at the top of eval_stack; its cells are re-read after
-// every call that may collect.
-namespace {
-Value node_cell(int i) { return value_address(*eval_top)[i]; }
-
-Value eval_cell(int i) {
-    work_push(node_cell(i));
-    Value r = eval(&work_at(0));
-    work_pop();
-    return r;
-}
-
-Value assign_cell(int i, Value v) {
-    work_push(node_cell(i));
-    Value r = assign(&work_at(0), v);
-    work_pop();
-    return r;
-}
-}  // namespace
-
 Value builtin_float_ecvt(int) {
-    Value x = eval_cell(2);
+    SpecialCall call = special_call();
+    Value x = eval_copy(special_arg(call, 1));
     if (x == abort_value) return x;
     work_push(x);
-    Value nv = eval_cell(3);
+    Value nv = eval_copy(special_arg(call, 2));
     x = work_pop();
     if (nv == abort_value) return nv;
     if (!is_number_tag(tag_of(x))) return fail(float_ecvt_symbol, err_number_expected, x);
@@ -441,7 +421,7 @@ Value builtin_float_ecvt(int) {
 
     work_push(make_string(tag_string, text, n));   // may collect
     Value e = make_integer32(point);
-    if (assign_cell(4, e) == abort_value || assign_cell(5, sign) == abort_value) {
+    if (special_store(call, 3, e) == abort_value || special_store(call, 4, sign) == abort_value) {
         work_pop();
         return abort_value;
     }

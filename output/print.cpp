@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "arith/float.h"
+#include "core/calls.h"
 #include "core/errors.h"
 #include "core/names.h"
 #include "core/streams.h"
 #include "core/symbols.h"
 #include "files/paths.h"
-#include "interp/eval.h"
 #include "output/format.h"
 #include "output/text.h"
 
@@ -92,7 +92,13 @@ void print_string(Value stream, Value v, int w) {
         fill_blanks(chunk, pad);
         put_text(stream, chunk);
     }
-    if (readable) put_wrapped(stream, "\"", width, mark);
+    if (readable) {
+        // The closing quote belongs to the text's last line: the wrapping
+        // above leaves at least the column before max_column free for it,
+        // so it never forces a line end (and an empty line) of its own.
+        emit_char(stream, '"');
+        set_stream_column(stream, stream_column(stream) + 1);
+    }
 }
 
 void print_character(Value stream, Value v, int w) {
@@ -333,15 +339,6 @@ void print_value(Value stream, Value v) {
 
 namespace {
 
-// Evaluates an expression from a work_stack copy, so that a collection during
-// the evaluation cannot leave us reading a moved node.
-Value eval_copy(Value expr) {
-    work_push(expr);
-    Value r = eval(&work_at(0));
-    work_pop();
-    return r;
-}
-
 // The field expression i (1-based) of the tuple in the top arg_stack slot.
 Value field_expr(int i) { return value_address(arg_at(0))[i]; }
 int field_count() { return header_count(*value_address(arg_at(0))); }
@@ -508,7 +505,6 @@ void protocol_close() {
 // --- registration -------------------------------------------------------------------------
 
 void printer_register() {
-    format_builtins_register();
     format_symbol = make_internal_builtin("", sym_builtin, format_value, none_value);
     write_symbol = make_internal_builtin("write", sym_builtin, builtin_write, static_cast<Cell>(6) << 16);
     writeln_symbol = make_internal_builtin("writeln", sym_builtin, builtin_writeln, static_cast<Cell>(4) << 16);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/errors.h"
 #include "core/heap.h"
 #include "core/streams.h"
 
@@ -36,6 +37,7 @@ void output_init(int columns) {
     stdin_stream = make_stream(1, mode_stdin, true);
     stdout_stream = make_stream(2, mode_stdout, true);
     stderr_stream = make_stream(3, mode_stdout, true);
+    flush_output_hook = flush_console;
 }
 
 int stream_column(Value s) { return tag_of(s) == tag_stream ? header_count(*value_address(s)) : 0; }

@@ -6,6 +6,7 @@
 #include "arith/bits.h"
 #include "arith/integer.h"
 #include "console/console.h"
+#include "core/calls.h"
 #include "core/errors.h"
 #include "core/heap.h"
 #include "core/names.h"
@@ -13,10 +14,6 @@
 #include "core/symbols.h"
 #include "data/arrays.h"
 #include "data/records.h"
-#include "interp/control.h"
-#include "interp/eval.h"
-#include "numtheory/modular.h"
-#include "output/print.h"
 #include "output/text.h"
 #include "reader/parse_internal.h"
 #include "reader/scanner.h"
@@ -536,6 +533,12 @@ Value read_unit(Value stream, int mode) {
             if (!go_on) break;
             continue;
         }
+        // Only a separator or a line end is stepped over.  Any other token
+        // (a number, string or bracket that starts the next line) begins
+        // the next unit: stepping over it would lose it.
+        if (pending != TOK_SEMICOLON && pending != TOK_STOP && pending != TOK_HELP && pending != TOK_EOL &&
+            pending != TOK_EOF)
+            break;
         int t = step(false);
         go_on = !(t == TOK_EOL || t == TOK_EOF);
         if (!go_on) break;

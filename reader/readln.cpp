@@ -6,6 +6,7 @@
 
 #include "arith/float.h"
 #include "console/console.h"
+#include "core/calls.h"
 #include "core/errors.h"
 #include "core/heap.h"
 #include "core/names.h"
@@ -14,8 +15,6 @@
 #include "data/arrays.h"
 #include "data/records.h"
 #include "files/files.h"
-#include "interp/control.h"
-#include "interp/eval.h"
 #include "output/text.h"
 #include "reader/scanner.h"
 
@@ -114,62 +113,56 @@ Value builtin_atoi(int) { return convert_string_argument(atoi_symbol, false); }
 Value builtin_atof(int) { return convert_string_argument(atof_symbol, true); }
 
 // --- readln ----------------------------------------------------------------------------------
-// The line read, without its line end.  Grows as needed: a line of any
-// length is read whole.
-static char* line_buffer = nullptr;
-static int line_capacity = 0;
+// The line read, without its line end: at most the length of a string.  A
+// longer line is refused with "string too long" as soon as it passes the
+// limit, so the memory used never depends on the input.
+constexpr int readln_line_limit = 65535;
+static char line_buffer[readln_line_limit + 1];
 static int line_length = 0;
 
-static bool line_reserve(int n) {
-    if (n <= line_capacity) return true;
-    int cap = line_capacity ? line_capacity : 512;
-    while (cap < n) cap *= 2;
-    char* p = static_cast<char*>(std::realloc(line_buffer, static_cast<std::size_t>(cap)));
-    if (!p) return false;
-    line_buffer = p;
-    line_capacity = cap;
-    return true;
-}
+enum LineRead { line_none, line_read, line_too_long };
 
 // The console reads the standard input in blocks of its own, so readln on
-// the standard input takes its line from the console (console_raw_line).
-
-static bool read_console_line() {
+// the standard input takes its line from the console (console_raw_line),
+// which passes over the rest of a line that is too long: the standard input
+// goes on with the next line.
+static LineRead read_console_line() {
     int n = 0;
-    const char* p = console_raw_line(&n);
+    bool too_long = false;
+    const char* p = console_raw_line(&n, readln_line_limit, &too_long);
     line_length = 0;
-    if (!p) {
-        line_reserve(1);
-        line_buffer[0] = 0;
-        return false;
-    }
-    if (n < 0) n = 0;
-    if (!line_reserve(n + 1)) n = line_capacity - 1;
+    line_buffer[0] = 0;
+    if (!p) return line_none;
+    if (too_long) return line_too_long;
     // A zero byte ends the line, as for files.
     int len = 0;
     while (len < n && p[len] != 0 && p[len] != 12) ++len;
     std::memcpy(line_buffer, p, static_cast<std::size_t>(len));
     line_length = len;
     line_buffer[len] = 0;
-    return true;
+    return line_read;
 }
 
-// Reads one line; false when nothing was read and the input has ended.
-static bool read_line(std::FILE* f) {
+// Reads one line of a file.  A line that is too long stops the reading at
+// the limit: the rest of it stays in the file.
+static LineRead read_line(std::FILE* f) {
     line_length = 0;
-    line_reserve(512);
     bool any = false;
     int ch;
-    while (f && (ch = std::fgetc(f)) != EOF) {
+    while (f && (ch = stream_getc(f)) != EOF) {
         any = true;
         // A zero byte ends the line like a line end: stopping in front of it
         // would return the same empty line forever.
         if (ch == 10 || ch == 12 || ch == 0) break;
-        if (!line_reserve(line_length + 2)) break;
+        if (line_length == readln_line_limit) {
+            std::ungetc(ch, f);
+            line_buffer[line_length] = 0;
+            return line_too_long;
+        }
         line_buffer[line_length++] = static_cast<char>(ch);
     }
     line_buffer[line_length] = 0;
-    return any;
+    return any ? line_read : line_none;
 }
 
 // What a variable receives, decided by what it holds now.
@@ -187,13 +180,13 @@ static ReadKind kind_of_content(Value v) {
 // The kind for the target expression at *slot (an arg_stack slot).  May
 // collect (an element target evaluates its container and index).
 static ReadKind target_read_kind(Value* slot) {
-    Target t = resolve_target(slot);
+    Place t = resolve_target(slot);
     switch (t.kind) {
-    case target_new_global:
+    case place_new_global:
         return read_new;
-    case target_cell:
-        return kind_of_content(*t.place);
-    case target_element: {
+    case place_cell:
+        return kind_of_content(*t.cell);
+    case place_element: {
         Value node = *slot;
         Value* base = arg_top;
         arg_push(value_address(node)[1]);
@@ -215,7 +208,7 @@ static ReadKind target_read_kind(Value* slot) {
         arg_top = base;
         return k;
     }
-    case target_field:
+    case place_field:
         report_error(field_symbol ? field_symbol : void_value, err_not_implemented, void_value);
         return read_stop;
     default:
@@ -262,12 +255,13 @@ Value builtin_readln(int) {
         arg_top = base;
     }
     if (!is_text_input(stream)) return fail(self, err_text_input_file, void_value);
-    bool any = (stream == stdin_stream) ? read_console_line() : read_line(stream_file(stream));
+    LineRead got = (stream == stdin_stream) ? read_console_line() : read_line(stream_file(stream));
+    if (got == line_too_long) return fail(self, err_string_too_long, void_value);
     if (stream == stdin_stream && protocol_active) {
         protocol_put_text(line_buffer);
         protocol_put_char('\n');
     }
-    if (!any) return make_small_int(-1);
+    if (got == line_none) return make_small_int(-1);
 
     int pos = 0;
     int assigned = 0;
@@ -283,10 +277,6 @@ Value builtin_readln(int) {
         switch (k) {
         case read_string: {
             int len = line_length - pos;
-            if (len > 65535) {
-                arg_top = base;
-                return fail(self, err_string_too_long, make_integer32(len));
-            }
             v = make_string(tag_string, line_buffer + pos, len);
             used = len;
             break;

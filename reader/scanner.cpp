@@ -96,7 +96,7 @@ static int terminal_char() {
 
 static int file_char() {
     std::FILE* f = stream_file(scan_stream);
-    int ch = f ? std::fgetc(f) : EOF;
+    int ch = f ? stream_getc(f) : EOF;
     if (ch == EOF) ch = -1;
     else if (ch == 10) stream_line_count(scan_stream) += 1;
     stream_current_char(scan_stream) = static_cast<std::uint16_t>(ch);
@@ -141,7 +141,7 @@ int peek_char() {
     case SOURCE_FILE: {
         std::FILE* f = stream_file(scan_stream);
         if (!f) return -1;
-        int ch = std::fgetc(f);
+        int ch = stream_getc(f);
         if (ch == EOF) return -1;
         std::ungetc(ch, f);
         return ch;
@@ -658,9 +658,6 @@ int scan_number_text(const char* text, int len, int* used) {
 }
 
 // --- registration --------------------------------------------------------------------------------------
-Value builtin_readln(int n);
-Value builtin_atoi(int n);
-Value builtin_atof(int n);
 
 void scanner_register() {
     SymbolLookup l = lookup_symbol("eof");

@@ -94,6 +94,11 @@ Value literal_value(int token);
 extern Value eof_symbol;        // `eof` (kind 224, its own value): end of input
 extern Value readln_symbol, atoi_symbol, atof_symbol;
 
+// The handlers of readln, atoi and atof (readln.cpp).
+Value builtin_readln(int n);
+Value builtin_atoi(int n);
+Value builtin_atof(int n);
+
 // Registers readln, atoi, atof; finds or makes `eof`; resolves the operator
 // symbols of the operator tokens.
 void scanner_register();

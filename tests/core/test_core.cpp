@@ -319,13 +319,13 @@ TEST(Symbols, CheckArity) {
 
 TEST(Stacks, OverflowAtTheExactBoundary) {
     fresh_runtime();
-    struct Case { const char* name; void (*push)(); void (*reset)(); int capacity; };
+    struct Case { const char* name; void (*push)(); ErrorCode message; int capacity; };
     // With the partner stack empty, each stack holds its whole region.
     const Case cases[] = {
-        {"arg", [] { arg_push(zero_value); }, stacks_reset, region_a_cells},
-        {"save", [] { save_push(0); }, stacks_reset, region_a_cells},
-        {"work", [] { work_push(zero_value); }, stacks_reset, region_b_cells},
-        {"eval", [] { eval_push(zero_value); }, stacks_reset, region_b_cells},
+        {"arg", [] { arg_push(zero_value); }, err_arg_stack_overflow, region_a_cells},
+        {"save", [] { save_push(0); }, err_save_stack_overflow, region_a_cells},
+        {"work", [] { work_push(zero_value); }, err_work_stack_overflow, region_b_cells},
+        {"eval", [] { eval_push(zero_value); }, err_eval_stack_overflow, region_b_cells},
     };
     for (const Case& c : cases) {
         stacks_reset();
@@ -339,6 +339,7 @@ TEST(Stacks, OverflowAtTheExactBoundary) {
         } catch (const ResetSignal& r) {
             reset = true;
             EXPECT_EQ(r.code, reset_code);
+            EXPECT_STREQ(r.message, error_messages[c.message]) << c.name;
         }
         EXPECT_TRUE(reset) << c.name;
         EXPECT_EQ(pushed, c.capacity) << c.name;
@@ -351,9 +352,12 @@ TEST(Stacks, OverflowAtTheExactBoundary) {
     try {
         for (;;) { arg_push(zero_value); ++pushed; }
     } catch (const ResetSignal&) {
+        // The throw only unwinds; the recovery point empties the stacks.
+        EXPECT_EQ(arg_top, region_a + pushed - 1);
+        reset_runtime();
     }
     EXPECT_EQ(pushed, region_a_cells - 2);
-    EXPECT_EQ(arg_top, region_a - 1) << "a reset empties the stacks";
+    EXPECT_EQ(arg_top, region_a - 1) << "reset_runtime empties the stacks";
     stacks_reset();
 }
 

@@ -44,9 +44,9 @@ void fresh_runtime() {
     core_register();
     text_symbol_register();
     arg_spec_register();
+    file_types_register();
     files_register();
     data_register();
-    in_loop = true;   // resets throw instead of ending the process
     capture_errors();
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "arith/bits.h"
 #include "arith/decimal.h"
 #include "arith/elementary.h"
 #include "arith/float.h"
@@ -23,6 +24,8 @@
 #include "core/streams.h"
 #include "core/symbols.h"
 #include "core/value.h"
+#include "numtheory/bpsw.h"
+#include "numtheory/modular.h"
 #include "output/text.h"
 #include "tests/support/runtime.h"
 
@@ -72,8 +75,11 @@ void fresh_runtime() {
     text_symbol_register();
     arg_spec_register();
     arith_register();
+    float_register();
+    bits_register();
+    numtheory_register();
+    bpsw_register();
     elementary_register();
-    in_loop = true;
     capture_errors();
 }
 

@@ -30,9 +30,9 @@
 #include "core/value.h"
 #include "data/arrays.h"
 #include "data/places.h"
-#include "files/load.h"
 #include "interp/control.h"
 #include "interp/eval.h"
+#include "interp/load.h"
 #include "interp/startup.h"
 #include "output/text.h"
 
@@ -103,7 +103,6 @@ void build_runtime() {
     close_all_files();   // also the previous error stream's file
     null_file = std::fopen("/dev/null", "w");
     if (!null_file) std::abort();
-    in_loop = false;
     heap_init(fuzz_memory_kb);
     output_init(80);
     register_subsystems();
@@ -118,7 +117,6 @@ void build_runtime() {
 
     stderr_stream = make_stream(file_handle_new(null_file), mode_output, true);
     gc_stress = false;
-    in_loop = true;
     fresh_static_free = static_cast<int>(heap_statistics().static_free);
 }
 
@@ -196,8 +194,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     set_input_timer(milliseconds_per_input);
     try {
         load_file(source_path, true, false);
-    } catch (const ResetSignal&) {
-        // the reset has emptied the stacks and closed the source file
+    } catch (const ResetSignal& signal) {
+        recover_from_reset(signal);   // the loader has closed the source file
     }
     set_input_timer(0);
     // Leftover state of one input must not leak into the next: a collection
@@ -206,7 +204,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz_step_budget = 1L << 40;
     try {
         collect(true);
-    } catch (const ResetSignal&) {
+    } catch (const ResetSignal& signal) {
+        recover_from_reset(signal);
     }
     return 0;
 }

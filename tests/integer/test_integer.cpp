@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "arith/bits.h"
+#include "arith/float.h"
 #include "arith/integer.h"
 #include "arith/scratch.h"
 #include "core/errors.h"
@@ -22,6 +24,8 @@
 #include "core/streams.h"
 #include "core/symbols.h"
 #include "core/value.h"
+#include "numtheory/bpsw.h"
+#include "numtheory/modular.h"
 #include "output/text.h"
 #include "tests/support/runtime.h"
 
@@ -41,7 +45,10 @@ void fresh_runtime(long memory_kb) {
     text_symbol_register();
     arg_spec_register();
     arith_register();
-    in_loop = true;   // resets throw instead of ending the process
+    float_register();
+    bits_register();
+    numtheory_register();
+    bpsw_register();
     // The tests hold Values in locals; collection on every allocation is
     // switched on only where a test says so.
     gc_stress = false;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/editor.h"
 #include "core/errors.h"
 #include "core/heap.h"
 #include "core/symbols.h"
@@ -143,6 +144,7 @@ protected:
         core_register();
         text_symbol_register();
         console_register();
+        editor_register();
     }
     // A file rather than a pipe: inputs longer than a pipe's buffer would block the writer.
     void feed(const std::string& text) {

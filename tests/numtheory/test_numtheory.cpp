@@ -196,6 +196,56 @@ TEST(ModPow, AgreesWithShiftAndAddReferenceOnAllPaths) {
     }
 }
 
+#ifndef QALDOR_MONT_FAST_LIMBS
+#define QALDOR_MONT_FAST_LIMBS 8
+#endif
+
+// b^e mod m by left-to-right squaring through the kernel's product and
+// division (tested on their own against the kernel reference).
+Nat kernel_powmod(const Nat& b, const Nat& e, const Nat& m) {
+    Nat r = b, t(2 * m.size() + 2);
+    for (int k = 16 * int(e.size() - 1) + word_bit_length(e.back()) - 2; k >= 0; --k) {
+        for (int step = 0; step < 1 + ((e[k >> 4] >> (k & 15)) & 1); ++step) {
+            const Nat& y = step ? b : r;
+            int nt = nat_mul(r.data(), int(r.size()), y.data(), int(y.size()), t.data(), nullptr);
+            nt = nat_mod(t.data(), nt, m.data(), int(m.size()), nullptr);
+            r.assign(t.begin(), t.begin() + nt);
+            if (r.empty()) return r;
+        }
+    }
+    return r;
+}
+
+// Odd moduli around the cut-over of the fast reduction (four Digits per
+// limb) and up to the limit, with adversarial moduli (all 0xFFFF, a top
+// Digit 0x8000 over zeros, 2^k + 1), bases next to the modulus and
+// exponents of all ones: the Montgomery power against the kernel's.
+TEST(ModPow, FastReductionAroundItsCutOver) {
+    std::mt19937 g(test_seed());
+    const int c = 4 * QALDOR_MONT_FAST_LIMBS;
+    for (int len : {c - 4, c - 1, c, c + 1, c + 4, 2 * c + 3, 255, 257, 5000}) {
+        for (int pattern = 0; pattern < 4; ++pattern) {
+            Nat m(len, 0xFFFF);
+            if (pattern == 0) m = random_nat(g, len);
+            if (pattern >= 2) {
+                std::fill(m.begin(), m.end(), Digit(0));
+                m.back() = pattern == 2 ? 0x8000 : 1;
+            }
+            m[0] |= 1;
+            norm(m);
+            Nat b = pattern % 2 ? m : random_nat(g, len - 1);
+            if (pattern % 2) b[0] -= 1;  // m - 1 (m is odd)
+            norm(b);
+            if (b.empty()) b = {2};
+            Nat e = pattern == 1 ? Nat(len > 1000 ? 2 : 5, 0xFFFF) : random_nat(g, len > 1000 ? 2 : 4);
+            norm(e);
+            if (e.empty()) e = {3};
+            SCOPED_TRACE("len=" + std::to_string(len) + " pattern=" + std::to_string(pattern));
+            EXPECT_EQ(hex(do_pow(b, e, m)), hex(kernel_powmod(b, e, m)));
+        }
+    }
+}
+
 TEST(ModPow, EdgeCases) {
     EXPECT_EQ(hex(do_pow({3}, {}, {1})), "0001");      // x^0 mod 1 = 1
     EXPECT_EQ(hex(do_pow({3}, {5}, {1})), "0");        // 3^5 mod 1 = 0
@@ -339,6 +389,108 @@ TEST(InverseCofactor, CofactorIdentityOnRandomOperands) {
                 EXPECT_GE(nu, 1);
                 EXPECT_LT(ref_cmp(u, y), 0);
             }
+        }
+    }
+}
+
+// The cofactor by the step-by-step loop the Lehmer loop replaced: one kernel
+// division per quotient, u_new = u_prev − q·u_cur with signs, then u_prev
+// mod y, y − u for a negative one, 1 for 0. It must give exactly this u.
+struct SignedNat {
+    Nat d;
+    bool neg = false;
+};
+Nat stepwise_cofactor(const Nat& x, const Nat& y) {
+    const int ny = int(y.size()), room = int(std::max(x.size(), y.size())) + 2;
+    Nat a = y, b = x, q(room), t(2 * room);
+    a.resize(room);
+    b.resize(room);
+    int na = ny, nb = 0;
+    nat_divmod(b.data(), int(x.size()), y.data(), ny, nullptr, nb, nullptr);
+    SignedNat prev, cur;
+    cur.d = {1};
+    while (nb != 0) {
+        int rl = 0;
+        int nq = nat_divmod(a.data(), na, b.data(), nb, q.data(), rl, nullptr);
+        std::swap(a, b);
+        na = nb;
+        nb = rl;
+        int nt = cur.d.empty() ? 0 : nat_mul(q.data(), nq, cur.d.data(), int(cur.d.size()), t.data(), nullptr);
+        Nat tv(t.begin(), t.begin() + nt), p = prev.d;
+        p.resize(std::max<size_t>(p.size(), tv.size()) + 1);
+        int np = int(prev.d.size());
+        SignedNat nw;
+        nw.neg = prev.neg;
+        if (prev.neg == cur.neg) {
+            if (nat_cmp(prev.d.data(), np, tv.data(), nt) < 0) {
+                np = nat_rsub(p.data(), np, tv.data(), nt);
+                nw.neg = !prev.neg;
+            } else {
+                np = nat_sub(p.data(), np, tv.data(), nt);
+            }
+        } else {
+            np = nat_add(p.data(), np, tv.data(), nt);
+        }
+        p.resize(np);
+        nw.d = p;
+        if (np == 0) nw.neg = false;
+        prev = cur;
+        cur = nw;
+    }
+    Nat u = prev.d;
+    u.resize(std::max<size_t>(u.size(), y.size()) + 1);
+    int nu = nat_mod(u.data(), int(prev.d.size()), y.data(), ny, nullptr);
+    if (prev.neg && nu != 0) nu = nat_rsub(u.data(), nu, y.data(), ny);
+    u.resize(nu);
+    if (u.empty()) u = {1};
+    return u;
+}
+
+// Lengths across the limb boundaries and the Lehmer loop's double-limb
+// window up to the builtins' limit, on the shapes that stress it: runs of
+// consecutive Fibonacci numbers (every quotient 1), y dividing x, x = y − 1,
+// large common factors, all-ones Digits.
+TEST(InverseCofactor, SameCofactorAsTheStepwiseLoop) {
+    std::mt19937 g(test_seed() + 5);
+    for (int len : {1, 2, 4, 5, 8, 9, 16, 17, 33, 100, 700, 2497}) {
+        for (int shape = 0; shape < 6; ++shape) {
+            Nat x, y;
+            switch (shape) {
+                case 0: x = random_nat(g, len + 1); y = random_nat(g, len); break;
+                case 1: {  // consecutive Fibonacci numbers of about len Digits
+                    Nat f0{1}, f1{1};
+                    while (int(f1.size()) < len) {
+                        Nat f2 = f1;
+                        ref_add(f2, f0);
+                        f0 = f1;
+                        f1 = f2;
+                    }
+                    x = f1;
+                    y = f0;
+                    break;
+                }
+                case 2: y = random_nat(g, len); x = ref_mul(y, random_nat(g, 3)); break;
+                case 3: x = random_nat(g, len); y = x; ref_add(y, Nat{1}); break;
+                case 4: {
+                    Nat f = random_nat(g, len / 2 + 1);
+                    x = ref_mul(random_nat(g, len / 2 + 1), f);
+                    y = ref_mul(random_nat(g, len / 2 + 1), f);
+                    break;
+                }
+                default: x = Nat(len + 2, 0xFFFF); y = Nat(len, 0xFFFF); y[0] = 0xFFFD; break;
+            }
+            norm(x);
+            norm(y);
+            if (y.empty()) y = {7};
+            const int nx = int(x.size()), ny = int(y.size());
+            Nat xw = x;
+            xw.resize(std::max<long>(nx, inverse_cofactor_result_words(nx, ny)));
+            Nat u(inverse_cofactor_result_words(nx, ny)), work(inverse_cofactor_words(nx, ny));
+            int nu = 0;
+            inverse_cofactor(xw.data(), nx, y.data(), ny, u.data(), &nu, work.data());
+            u.resize(nu);
+            SCOPED_TRACE("len=" + std::to_string(len) + " shape=" + std::to_string(shape));
+            ASSERT_EQ(hex(u), hex(stepwise_cofactor(x, y)));
         }
     }
 }

@@ -85,7 +85,7 @@ def gen_case(rng, pool):
     """(qaldor expression, expected text) for one random case."""
     op = rng.choice(["add", "sub", "mul", "div", "mod", "pow", "powmod", "gcd", "isqrt", "cmp",
                      "and", "or", "xor", "not", "shift", "test", "set", "clear", "length",
-                     "print", "itoa", "atoi", "mixed", "divlong"])
+                     "print", "itoa", "atoi", "mixed", "divlong", "modinv"])
 
     def var(limit=MAX_BITS, signed=True, nonzero=False):
         cands = [n for n, v in pool.items() if abs(v).bit_length() <= limit and (signed or v >= 0)
@@ -242,6 +242,22 @@ def gen_case(rng, pool):
             if rng.random() < 0.5:
                 return f"{expr} div {y}", (1 << k) - 1
             return f"{expr} mod {y}", b - 1
+        if op == "modinv":
+            # Long operands through the Lehmer extended gcd (below the
+            # builtin's 2498-Digit limit).
+            x, a = var(39000)
+            m, c = var(39000, nonzero=True)
+            if None in (x, m):
+                continue
+            if a == 0:
+                want = 0
+            elif abs(c) == 1:
+                want = 1 if a > 0 else 0          # 1, or abs(m) - 1 for x < 0
+            elif math.gcd(a, c) != 1:
+                want = 0
+            else:
+                want = pow(a, -1, abs(c))
+            return f"mod_inverse({x}, {m})", want
         if op == "mixed":
             x, a = var(20000)
             y, b = var(20000, nonzero=True)

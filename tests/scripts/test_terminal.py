@@ -133,6 +133,19 @@ def typeahead_then_enter(s):
     return enter_and_wait(s, "-: 6")
 
 
+def typeahead_for_readln(s):
+    # An input and the line its readln reads, both typed during a loop.
+    s.type(LOOP)
+    s.keys("Enter")
+    time.sleep(0.3)
+    s.type("readln(y); y * 2.")
+    s.keys("Enter")
+    s.type("21")
+    s.keys("Enter")
+    got = s.wait_for("-: 42", timeout=8)
+    return got is not None, got or s.screen()
+
+
 THREE = "function sq(x); begin return x*x end.\nsq(12).\nsq(13) + 1.\n"
 
 
@@ -188,9 +201,11 @@ def paste_61_line_unit(s):
 # --- the input limit -------------------------------------------------------------------------------
 
 def input_limit(s):
+    if s.bell():
+        return False, "bell before anything was refused"
     s.paste("1" * 70000)
     got = s.wait_for("the input is full")
-    if not got:
+    if not got or not s.bell():
         return False, s.screen()
     limit = int(re.search(r"at most (\d+) bytes", got).group(1))
     if "==> 1" in got:
@@ -361,11 +376,12 @@ def unix_keys(s):
     cases = [
         (["99 + 1", "C-a", "2*", "C-e", " + 5000", "C-w", "BSpace BSpace BSpace", "."], "-: 199"),
         (["11 + 22", "Left Left Left Left Left", "C-k", "."], "-: 11"),
+        (["9.", "C-Home", "1", "M-End"], "-: 19"),   # free modified cursor keys act as the key
         (["33 + 44.", "Left Left Left", "C-u", "C-l", "End"], "-: 44"),
     ]
     for steps, result in cases:
         for step in steps:
-            if step.startswith("C-") or step.split()[0] in ("Left", "BSpace", "End"):
+            if step[:2] in ("C-", "M-") or step.split()[0] in ("Left", "BSpace", "End"):
                 s.keys(step)
             else:
                 s.type(step)
@@ -421,6 +437,7 @@ SCENARIOS = [
     ("resize 110 -> 60 -> 110 keeps the text", resize_keeps_text, {"width": 110}),
     ("type-ahead with Enter during a loop", typeahead_with_enter, {}),
     ("type-ahead starts the next input", typeahead_then_enter, {}),
+    ("type-ahead read by readln in the next input", typeahead_for_readln, {}),
     ("three inputs pasted without bracketed paste", paste_three_plain, {}),
     ("three inputs pasted, then Enter", paste_three_bracketed, {}),
     ("Enter after a pasted input", enter_after_paste, {}),

@@ -17,6 +17,9 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "lib"))
+import tmux_driver  # noqa: E402
+from lib_qaldor import slow_factor  # noqa: E402
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 MAN_PAGE = os.path.join(SOURCE, "qaldor.1")
 ELLIPSIS = "\u2026"
@@ -68,6 +71,29 @@ def test_banner(binary):
     check(out == "-: 4\n", f"-V -Q in a pipe: {out!r}")
 
 
+def test_terminal(binary):
+    """At a terminal nothing changes: the banner shows, and an error does
+    not change the exit status."""
+    if not need_tool("tmux"):
+        return
+    server = tmux_driver.Server("qaldor-unix", slow=slow_factor(binary))
+    try:
+        s = tmux_driver.Session(server, "unix", f"'{binary}'; echo STATUS=$?; sleep 60")
+        try:
+            banner = s.wait_for("Beenden von QALDOR mit exit", timeout=10)
+            check(banner is not None, "no banner at the terminal")
+            s.type("1 div 0.")
+            s.keys("Enter")
+            check(s.wait_for("-: error", timeout=10) is not None, f"no error at the terminal: {s.screen()!r}")
+            s.type("exit.")
+            s.keys("Enter")
+            check(s.wait_for("STATUS=0", timeout=10) is not None, f"status after an error at the terminal: {s.screen()!r}")
+        finally:
+            s.close()
+    finally:
+        server.close()
+
+
 def test_help(binary):
     out, err, code = run(binary, ["--help"])
     check(code == 0 and err == "" and out.startswith("Usage: qaldor"), f"--help: exit {code}, stderr {err!r}")
@@ -87,7 +113,8 @@ def test_help(binary):
     check(code == 0 and version and out == f"qaldor {version.group(1)}\n", f"--version: {out!r}")
     with open("/dev/full", "w") as full:
         out, err, code = run(binary, ["--help"], stdout=full)
-    check(code == 1 and "No space left on device" in err, f"--help > /dev/full: exit {code}, {err!r}")
+    check(code == 1 and err == "write error on standard output: No space left on device\n",
+          f"--help > /dev/full: exit {code}, {err!r}")
 
 
 def test_write_failures(binary):
@@ -96,10 +123,12 @@ def test_write_failures(binary):
         out, err, code = run(binary, ["-q"], many, stdout=full)
     check(code == 1 and err == "write error on standard output: No space left on device\n",
           f"/dev/full: exit {code}, stderr {err!r} (one report expected)")
-    # Standard output closed: the system's reason is EBADF.
+    # Standard output closed: the system's reason is EBADF.  (A start-up that
+    # fills a closed descriptor so that no user file can take its place must
+    # keep writes to it failing: /dev/null opened read-only does both.)
     out, err, code = run(binary, ["-q"], "2**100.\n", stdout=subprocess.DEVNULL, preexec_fn=lambda: os.close(1))
     check(code == 1 and "write error on standard output: Bad file descriptor" in err,
-          f"closed stdout: exit {code}, stderr {err!r}")
+          f"closed stdout: exit {code}, stderr {err!r}; writes to a closed standard output must fail")
     # A file stream on a full device: close reports false, the run fails.
     prog = ('var f: file; end.\nopen_write(f, "/dev/full").\nwriteln(f, 2**100).\nclose(f).\n'
             '"after".\n')
@@ -107,6 +136,10 @@ def test_write_failures(binary):
     check(code == 1 and out.endswith("-: false\n-: \"after\"\n")
           and err == "write error on /dev/full: No space left on device\n",
           f"file on /dev/full: exit {code}, stdout {out!r}, stderr {err!r}")
+    # The protocol file on a full device ("/dev/full." keeps the name as it is).
+    out, err, code = run(binary, ["-q"], 'protocol("/dev/full.").\n2 + 2.\nprotocol(0).\n"after".\n')
+    check(code == 1 and err == "write error on the protocol file: No space left on device\n"
+          and out.endswith('-: "after"\n'), f"protocol on /dev/full: exit {code}, stderr {err!r}")
 
 
 def test_closed_pipe(binary):
@@ -142,6 +175,46 @@ def test_long_values(binary):
                          '1 + "short".\n')
     check(re.search(ELLIPSIS + r" \d+ characters left out " + ELLIPSIS, err) and err.endswith('+: number expected: "short"\n'),
           f"a long string in a message: {err!r}")
+
+
+def tour_blocks():
+    """The example blocks of the README's tour and of the man page's
+    LANGUAGE section, as lists of lines."""
+    blocks = []
+    readme = open(os.path.join(SOURCE, "README.md"), encoding="utf-8").read()
+    tour = re.search(r"^## A tour of the language\n(.*?)(?=^## )", readme, re.S | re.M)
+    if tour:
+        for block in re.findall(r"((?:^    .*\n|^\n)+)", tour.group(1), re.M):
+            lines = [l[4:] for l in block.split("\n") if l.startswith("    ")]
+            if lines:
+                blocks.append(lines)
+    man = open(MAN_PAGE, encoding="utf-8").read()
+    language = re.search(r"^\.SH LANGUAGE\n(.*?)(?=^\.SH )", man, re.S | re.M)
+    if language:
+        for block in re.findall(r"^\.nf\n(.*?)^\.fi\n", language.group(1), re.S | re.M):
+            blocks.append([l.replace("\\-", "-") for l in block.split("\n") if l])
+    return blocks
+
+
+def test_tour(binary):
+    """Every example of the tour runs without an error, and a shown result
+    ("==> input" followed by "-: result") is what qaldor prints."""
+    blocks = tour_blocks()
+    check(len(blocks) >= 10, f"tour examples not found ({len(blocks)} blocks)")
+    with tempfile.TemporaryDirectory(prefix="qaldor-tour-") as tmp:
+        with open(os.path.join(tmp, "primes.qld"), "w") as f:
+            f.write("p := 2**61 - 1\n")
+        for lines in blocks:
+            if any(l.startswith("==> ") for l in lines):
+                program = "".join(l[4:] + "\n" for l in lines if l.startswith("==> "))
+                want = [l for l in lines if l.startswith("-: ")]
+            else:
+                program = "".join(l + "\n" for l in lines)
+                want = None
+            out, err, code = run(binary, ["-q"], program, cwd=tmp)
+            got = [l for l in out.split("\n") if l.startswith("-: ")]
+            check(err == "" and code == 0 and (want is None or got == want),
+                  f"tour example {program!r}: stdout {out!r}, stderr {err!r}")
 
 
 def test_install(binary):
@@ -193,10 +266,12 @@ def test_debian_package(binary):
 def main():
     binary = os.path.abspath(sys.argv[1])
     test_banner(binary)
+    test_terminal(binary)
     test_help(binary)
     test_write_failures(binary)
     test_closed_pipe(binary)
     test_long_values(binary)
+    test_tour(binary)
     test_install(binary)
     test_man_page()
     test_debian_package(binary)

@@ -25,7 +25,6 @@ inline void test_fresh_runtime(long memory_kb = 0) {
     symbol_extra(abort_value) = abort_value;
     nil_value = define_symbol("nil", sym_named_constant, 0);
     set_symbol_value(nil_value, nil_value);
-    in_loop = true;   // resets throw instead of ending the process
 }
 
 inline std::string read_back(std::FILE* f) {

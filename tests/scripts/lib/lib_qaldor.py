@@ -71,3 +71,83 @@ def hex_literal(v):
     for p in pieces[1:]:
         expr = f"bit_or({p}, {expr})"
     return f"{sign}({expr})" if sign else expr
+
+
+class Session:
+    """One qaldor -q process driven through a pipe, its standard error merged
+    into its standard output (qaldor keeps the two in order).  The input
+    stays open until close(), as for a program that drives qaldor."""
+
+    def __init__(self, binary, args=(), cwd=None, stdout=None):
+        self.proc = subprocess.Popen([binary, "-q", *args], stdin=subprocess.PIPE,
+                                     stdout=stdout or subprocess.PIPE, stderr=subprocess.STDOUT,
+                                     bufsize=0, cwd=cwd)
+        self.buffer = b""
+
+    def send(self, text):
+        self.proc.stdin.write(text.encode("latin-1") if isinstance(text, str) else text)
+        self.proc.stdin.flush()
+
+    def signal(self, sig):
+        self.proc.send_signal(sig)
+
+    def read_until(self, marker, timeout):
+        """Output up to and including marker (consumed), or None when it does
+        not come within timeout seconds or the output ends."""
+        import select
+        import time
+        marker = marker.encode("latin-1")
+        end = time.time() + timeout
+        while marker not in self.buffer:
+            left = end - time.time()
+            if left <= 0:
+                return None
+            r, _, _ = select.select([self.proc.stdout], [], [], left)
+            if r:
+                chunk = os.read(self.proc.stdout.fileno(), 65536)
+                if not chunk:
+                    return None
+                self.buffer += chunk
+        head, _, rest = self.buffer.partition(marker)
+        self.buffer = rest
+        return (head + marker).decode("latin-1")
+
+    def close(self, timeout=20):
+        """Ends the input and waits: (rest of the output, exit status); the
+        status is None when the process had to be killed."""
+        try:
+            self.proc.stdin.close()
+        except BrokenPipeError:
+            pass
+        self.proc.stdin = None   # communicate() must not flush it again
+        try:
+            rest, _ = self.proc.communicate(timeout=timeout)
+            return (self.buffer + (rest or b"")).decode("latin-1"), self.proc.returncode
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            rest, _ = self.proc.communicate()
+            return (self.buffer + (rest or b"")).decode("latin-1"), None
+
+
+class Checks:
+    """Collects failed checks of a scripted test: check() prints each one at
+    once, finish() gives the exit status."""
+
+    def __init__(self, name):
+        self.name = name
+        self.failed = []
+
+    def check(self, cond, what, detail=""):
+        if not cond:
+            self.failed.append(what)
+            print("FAILED:", what)
+            if detail:
+                print("   ", detail[-1500:])
+        return cond
+
+    def finish(self):
+        if self.failed:
+            print(f"{self.name}: {len(self.failed)} failure(s)")
+            return 1
+        print(f"{self.name}: all cases passed")
+        return 0

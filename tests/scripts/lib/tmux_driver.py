@@ -89,6 +89,10 @@ class Session:
         self.server.run(*args)
         time.sleep(0.2)
 
+    def bell(self):
+        """Whether the program rang the terminal bell so far."""
+        return self.server.run("display-message", "-p", "-t", self.name, "#{window_bell_flag}").stdout.strip() == "1"
+
     def screen(self, history=False):
         args = ["capture-pane", "-p", "-t", self.name]
         if history:

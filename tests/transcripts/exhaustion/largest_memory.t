@@ -11,7 +11,7 @@ g.
 
 total number of garbage collections: 0
 33292288 Bytes reserved; 33292288 Bytes active (120 used, 33292168 free)
-   11180 Bytes free for user defined symbols and symbol names
+   11100 Bytes free for user defined symbols and symbol names
 -: 32511
 -: 0
 -: 65540

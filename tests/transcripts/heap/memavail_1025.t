@@ -11,7 +11,7 @@ g.
 
 total number of garbage collections: 0
   655360 Bytes reserved; 655360 Bytes active (120 used, 655240 free)
-   11180 Bytes free for user defined symbols and symbol names
+   11100 Bytes free for user defined symbols and symbol names
 -: 639
 -: 16000
 -: 65000

@@ -10,7 +10,7 @@ g.
 
 total number of garbage collections: 0
  4194304 Bytes reserved; 4194304 Bytes active (120 used, 4194184 free)
-   11180 Bytes free for user defined symbols and symbol names
+   11100 Bytes free for user defined symbols and symbol names
 -: 4095
 -: 65535
 -: 7

@@ -1,19 +1,22 @@
-// Loading source files.
-#include "files/load.h"
+// Loading source files, and the builtin load.
+#include "interp/load.h"
 
 #include <cstdio>
 #include <cstring>
 
+#include "core/calls.h"
 #include "core/errors.h"
 #include "core/names.h"
 #include "core/streams.h"
 #include "core/symbols.h"
-#include "files/files.h"
-#include "interp/eval.h"
+#include "data/arrays.h"
+#include "files/paths.h"
 #include "output/print.h"
 #include "output/text.h"
 #include "reader/parser.h"
 #include "reader/scanner.h"
+
+Value load_symbol;
 
 namespace {
 
@@ -62,15 +65,13 @@ int load_file(const char* name, bool print_results, bool skip_to_init) {
     try {
         if (skip_to_init) skip_to_init_line(*slot);
         for (;;) {
-            Value unit = read_unit(*slot, READ_FILE);
-            if (unit == eof_symbol) break;
-            if (unit == abort_value) {
+            Value v;
+            UnitOutcome outcome = run_unit(slot, READ_FILE, &v);
+            if (outcome == unit_end) break;
+            if (outcome == unit_unreadable) {
                 result = load_failed;
                 break;
             }
-            work_push(unit);
-            Value v = eval(work_top);
-            work_pop();
             if (v == abort_value) {
                 result = symbol_extra(abort_value) == keyword_exit ? load_exit : load_failed;
                 break;
@@ -81,7 +82,7 @@ int load_file(const char* name, bool print_results, bool skip_to_init) {
             }
         }
     } catch (...) {
-        // A reset has emptied the stacks: close by the handle.
+        // Closed by the handle, which does not depend on the stack slot.
         file_handle_close(handle);
         throw;
     }
@@ -89,3 +90,52 @@ int load_file(const char* name, bool print_results, bool skip_to_init) {
     work_top = slot - 1;
     return result;
 }
+
+namespace {
+
+// The words of load's text (at most 1024 characters, at most 64 words).
+constexpr int load_text_limit = 1024;
+constexpr int load_word_limit = 64;
+char load_words[load_text_limit + 1];
+
+// --- the builtin load -----------------------------------------------------------------------------------
+Value builtin_load(int n) {
+    Value* first = arg_top - (n - 1);
+    Value text = first[0];
+    if (tag_of(text) != tag_string || string_length(text) == 0)
+        return fail(load_symbol, err_string_expected, text);
+    bool print = !(n >= 2 && first[1] == zero_value);
+    int len = string_length(text);
+    if (len > load_text_limit) len = load_text_limit;
+    std::memcpy(load_words, string_bytes(text), len);
+    load_words[len] = 0;
+    const char* words[load_word_limit];
+    int count = 0;
+    for (int i = 0; i < len && load_words[i] && count < load_word_limit;) {
+        char c = load_words[i];
+        if (c == ' ' || c == '\t' || c == '\n') {
+            load_words[i++] = 0;
+            continue;
+        }
+        words[count++] = load_words + i;
+        while (i < len && load_words[i] && load_words[i] != ' ' && load_words[i] != '\t' &&
+               load_words[i] != '\n')
+            ++i;
+        if (i < len) load_words[i++] = 0;
+    }
+    if (count == 0) return fail(load_symbol, err_string_expected, first[0]);
+    // The name lives on the machine stack: a nested load reuses load_words.
+    char name[file_name_capacity];
+    if (!add_default_extension(name, words[0], ".qld", load_symbol)) return abort_with_error();
+    set_program_arguments(count, words);
+    int result = load_file(name, print, false);
+    if (result == load_exit) {
+        symbol_extra(abort_value) = keyword_exit;
+        return abort_value;
+    }
+    return make_boolean(result == load_ok);
+}
+
+}  // namespace
+
+void load_register() { load_symbol = register_builtin("load", sym_builtin, builtin_load, 7); }

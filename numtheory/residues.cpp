@@ -1,0 +1,155 @@
+// The multi-limb residue ring and the plain limb helpers.
+#include "numtheory/residues.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// r = a + b mod m or a - b mod m on n limbs, a, b < m.
+void add_n(Limb64* r, const Limb64* a, const Limb64* b, const Limb64* m, int n) {
+    Limb64 carry = 0;
+    for (int i = 0; i < n; ++i) {
+        U128 s = U128(a[i]) + b[i] + carry;
+        r[i] = Limb64(s);
+        carry = Limb64(s >> 64);
+    }
+    bool ge = carry != 0;
+    if (!ge) {
+        ge = true;
+        for (int i = n - 1; i >= 0; --i)
+            if (r[i] != m[i]) {
+                ge = r[i] > m[i];
+                break;
+            }
+    }
+    if (ge) {
+        Limb64 borrow = 0;
+        for (int i = 0; i < n; ++i) {
+            U128 d = U128(r[i]) - m[i] - borrow;
+            r[i] = Limb64(d);
+            borrow = Limb64(d >> 64) & 1;
+        }
+    }
+}
+
+void sub_n(Limb64* r, const Limb64* a, const Limb64* b, const Limb64* m, int n) {
+    Limb64 borrow = 0;
+    for (int i = 0; i < n; ++i) {
+        U128 d = U128(a[i]) - b[i] - borrow;
+        r[i] = Limb64(d);
+        borrow = Limb64(d >> 64) & 1;
+    }
+    if (borrow) {
+        Limb64 carry = 0;
+        for (int i = 0; i < n; ++i) {
+            U128 s = U128(r[i]) + m[i] + carry;
+            r[i] = Limb64(s);
+            carry = Limb64(s >> 64);
+        }
+    }
+}
+
+// 2^(64k) mod m as n limbs, by the kernel's division.
+std::vector<Limb64> power_of_r(int k, const Digit* m, int nm, int n) {
+    std::vector<Digit> wide(std::size_t(4 * k + 1), 0);
+    wide[std::size_t(4 * k)] = 1;
+    int r = nat_mod(wide.data(), 4 * k + 1, m, nm, nullptr);
+    std::vector<Limb64> out(std::size_t(n), 0);
+    limbs_from_digits(wide.data(), r, out.data(), n);
+    return out;
+}
+
+}  // namespace
+
+ModN::ModN(const Digit* modulus, int nm) {
+    n = (nm + 3) / 4;
+    m.assign(std::size_t(n), 0);
+    limbs_from_digits(modulus, nm, m.data(), n);
+    one = power_of_r(n, modulus, nm, n);
+    r2 = power_of_r(2 * n, modulus, nm, n);
+    t.assign(std::size_t(2 * n + 1), 0);
+    MontModulus mm = mont_modulus(m.data(), n);
+    inv = mm.inv;
+    adx = mm.adx;
+}
+
+void ModN::add(E& r, const E& a, const E& b) const { add_n(r.v.data(), a.v.data(), b.v.data(), m.data(), n); }
+void ModN::sub(E& r, const E& a, const E& b) const { sub_n(r.v.data(), a.v.data(), b.v.data(), m.data(), n); }
+
+void ModN::set_int(E& r, std::int64_t v) const {
+    std::vector<Limb64> x(std::size_t(n), 0);
+    Limb64 a = Limb64(v < 0 ? -v : v);
+    // a < m unless m has one limb.
+    x[0] = n == 1 ? a % m[0] : a;
+    E f{x};
+    to_form(f, x.data());
+    if (v < 0 && !is_zero(f)) {
+        std::vector<Limb64> zero(std::size_t(n), 0);
+        sub_n(r.v.data(), zero.data(), f.v.data(), m.data(), n);
+    } else {
+        copy(r, f);
+    }
+}
+
+void ModN::from_form(Limb64* out, const E& a) const {
+    std::vector<Limb64> u(std::size_t(n), 0);
+    u[0] = 1;
+    MontModulus mm = c();
+    mont_mul_limbs(out, a.v.data(), u.data(), mm, t.data());
+}
+
+void ModN::to_form(E& r, const Limb64* x) const {
+    MontModulus mm = c();
+    mont_mul_limbs(r.v.data(), x, r2.data(), mm, t.data());
+}
+
+Limb64 limbs_mod_u64(const Limb64* x, int n, Limb64 d) {
+    Limb64 r = 0;
+    for (int i = n - 1; i >= 0; --i) r = Limb64(((U128(r) << 64) | x[i]) % d);
+    return r;
+}
+
+void limbs_from_digits(const Digit* x, int nx, Limb64* out, int n) {
+    for (int i = 0; i < n; ++i) out[i] = 0;
+    for (int i = 0; i < nx; ++i) out[i >> 2] |= Limb64(x[i]) << (16 * (i & 3));
+}
+
+int digits_from_limbs(const Limb64* x, int n, Digit* out) {
+    int len = 4 * n;
+    for (int i = 0; i < len; ++i) out[i] = Digit(x[i >> 2] >> (16 * (i & 3)));
+    while (len > 0 && out[len - 1] == 0) --len;
+    return len;
+}
+
+int jacobi_u64(Limb64 a, Limb64 m) {
+    int s = 1;
+    a %= m;
+    while (a != 0) {
+        int z = __builtin_ctzll(a);
+        a >>= z;
+        if ((z & 1) && ((m & 7) == 3 || (m & 7) == 5)) s = -s;
+        if ((a & 3) == 3 && (m & 3) == 3) s = -s;
+        Limb64 t = m % a;
+        m = a;
+        a = t;
+    }
+    return m == 1 ? s : 0;
+}
+
+Limb64 isqrt_u64(Limb64 v) {
+    if (v == 0) return 0;
+    Limb64 r = Limb64(std::sqrt((long double)v));
+    while (r > 0xFFFFFFFFull || r * r > v) --r;
+    while (r < 0xFFFFFFFFull && (r + 1) * (r + 1) <= v) ++r;
+    return r;
+}
+
+Limb64 gcd_u64(Limb64 a, Limb64 b) {
+    while (b) {
+        Limb64 t = a % b;
+        a = b;
+        b = t;
+    }
+    return a;
+}

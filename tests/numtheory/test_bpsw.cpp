@@ -1,0 +1,117 @@
+// The Baillie-PSW test: against a sieve, against the known pseudoprimes of
+// each round, and the one-word ring against the multi-limb ring.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "arith/nat.h"
+#include "numtheory/bpsw.h"
+
+namespace {
+
+using Nat = std::vector<Digit>;
+
+Nat from_decimal(const std::string& s) {
+    Nat x(s.size() / 4 + 4, 0);
+    int n = nat_from_decimal(s.c_str(), x.data(), nullptr);
+    x.resize(std::size_t(n));
+    return x;
+}
+Nat from_u64(std::uint64_t v) {
+    Nat x;
+    for (; v; v >>= 16) x.push_back(Digit(v));
+    return x;
+}
+// 2^k - 1.
+Nat mersenne(int k) {
+    Nat x(std::size_t(k / 16 + 1), 0);
+    for (int i = 0; i < k; ++i) x[std::size_t(i / 16)] |= Digit(1u << (i % 16));
+    while (!x.empty() && x.back() == 0) x.pop_back();
+    return x;
+}
+bool prime(const Nat& x) { return is_probable_prime(x.data(), int(x.size())); }
+
+TEST(Bpsw, AgreesWithSieveBelowOneMillion) {
+    const int limit = 1000000;
+    std::vector<char> composite(limit, 0);
+    composite[0] = composite[1] = 1;
+    for (int i = 2; i * i < limit; ++i)
+        if (!composite[i])
+            for (int k = i * i; k < limit; k += i) composite[k] = 1;
+    int wrong = 0;
+    for (int n = 0; n < limit; ++n) {
+        Nat x = from_u64(std::uint64_t(n));
+        if (prime(x) != !composite[n] && ++wrong < 10) ADD_FAILURE() << n;
+        if (is_prime_u64(std::uint64_t(n)) != !composite[n] && ++wrong < 10) ADD_FAILURE() << "u64 " << n;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// Strong pseudoprimes to base 2 (the last three to every prime base up to
+// 37 or 41): the base-2 round passes them, the Lucas round must not.
+TEST(Bpsw, StrongBase2PseudoprimesFailTheLucasRound) {
+    for (const char* s : {"2047", "3277", "4033", "4681", "8321", "15841", "29341", "42799", "49141", "52633",
+                          "3215031751", "2152302898747", "3825123056546413051", "318665857834031151167461",
+                          "3317044064679887385961981"}) {
+        Nat x = from_decimal(s);
+        for (bool limbs : {false, true}) {
+            EXPECT_TRUE(bpsw_base2_round(x.data(), int(x.size()), limbs)) << s;
+            EXPECT_FALSE(bpsw_lucas_round(x.data(), int(x.size()), limbs)) << s;
+        }
+        EXPECT_FALSE(prime(x)) << s;
+    }
+}
+
+// Strong Lucas pseudoprimes with Selfridge's parameters: the Lucas round
+// passes them, the base-2 round must not.
+TEST(Bpsw, StrongLucasPseudoprimesFailTheBase2Round) {
+    for (std::uint64_t v : {5459ull, 5777ull, 10877ull, 16109ull, 18971ull, 22499ull, 24569ull, 25199ull,
+                            40309ull, 58519ull, 75077ull, 97439ull, 100127ull, 113573ull, 115639ull, 130139ull}) {
+        Nat x = from_u64(v);
+        for (bool limbs : {false, true}) {
+            EXPECT_TRUE(bpsw_lucas_round(x.data(), int(x.size()), limbs)) << v;
+            EXPECT_FALSE(bpsw_base2_round(x.data(), int(x.size()), limbs)) << v;
+        }
+        EXPECT_FALSE(prime(x)) << v;
+    }
+}
+
+TEST(Bpsw, OneWordAndLimbRingsAgree) {
+    std::mt19937_64 gen(20261222);
+    int tested = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::uint64_t v = gen() >> (gen() % 40) | 1;
+        if (v < 101) continue;
+        Nat x = from_u64(v);
+        const int n = int(x.size());
+        ASSERT_EQ(bpsw_base2_round(x.data(), n, false), bpsw_base2_round(x.data(), n, true)) << v;
+        ASSERT_EQ(bpsw_lucas_round(x.data(), n, false), bpsw_lucas_round(x.data(), n, true)) << v;
+        ++tested;
+    }
+    EXPECT_GT(tested, 19000);
+}
+
+TEST(Bpsw, KnownPrimesAndComposites) {
+    for (int p : {61, 89, 107, 127, 521, 607, 1279, 2203}) EXPECT_TRUE(prime(mersenne(p))) << p;
+    for (int c : {67, 101, 257, 1061}) EXPECT_FALSE(prime(mersenne(c))) << c;   // composite Mersenne numbers
+    // The smallest Carmichael numbers with 3, 4, ... 14 prime factors, a square of a prime, a product of two large primes.
+    for (const char* s : {"561", "41041", "825265", "321197185", "5394826801", "232250619601", "9746347772161",
+                          "1436697831295441", "60977817398996785", "7156857700403137441",
+                          "1791562810662585767521", "87674969936234821377601",
+                          "170141183460469231731687303715884105727"}) {
+        Nat x = from_decimal(s);
+        bool want = std::string(s) == "170141183460469231731687303715884105727";   // 2^127 - 1
+        EXPECT_EQ(prime(x), want) << s;
+    }
+    Nat m = mersenne(127), sq(2 * m.size(), 0);
+    sq.resize(std::size_t(nat_mul(m.data(), int(m.size()), m.data(), int(m.size()), sq.data(), nullptr)));
+    EXPECT_FALSE(prime(sq));   // a square has no Selfridge D: the search must stop
+    EXPECT_TRUE(prime(from_decimal("18446744073709551557")));   // 2^64 - 59
+    EXPECT_TRUE(prime(from_decimal("18446744073709551629")));   // 2^64 + 13
+    EXPECT_FALSE(prime(from_decimal("18446744073709551617")));  // 2^64 + 1
+}
+
+}  // namespace
