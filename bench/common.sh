@@ -17,8 +17,9 @@ bench_setup() {
     qaldor="$(cd "$(dirname "$qaldor")" && pwd)/$(basename "$qaldor")"
     runs="${RUNS:-$default_runs}"
     command -v python3 >/dev/null || { echo "$name: python3 is needed" >&2; exit 2; }
-    # The interpreter itself, not a version-manager shim in front of it.
-    python="$(python3 -c 'import sys; print(sys.executable)')"
+    # The interpreter itself, not a version-manager shim in front of it;
+    # PYTHON names another one (e.g. the system's /usr/bin/python3).
+    python="${PYTHON:-$(python3 -c 'import sys; print(sys.executable)')}"
     work="$(mktemp -d)"
     trap 'rm -rf "$work"' EXIT
 }

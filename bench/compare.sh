@@ -6,6 +6,7 @@
 # Usage: bench/compare.sh [path/to/qaldor]
 #   QALDOR   the binary (default: the argument, else build/qaldor, else PATH)
 #   RUNS     timed runs per program and tool (default 5)
+#   PYTHON   the python3 to compare with (default: the one on PATH)
 #   HYPERFINE=none  use the python3 timing loop even when hyperfine is installed
 #   TOOLS    the tools to compare (default: "python3 gp calc bc", missing
 #            ones are skipped)
@@ -25,7 +26,7 @@ declare -A title=(
     [loop]="3,000,000-iteration summing loop"
     [inc_loop]="5,000,000 increments of a variable"
     [vector_loop]="2,000,000 vector stores and loads, running sum"
-    [string_loop]="200,000 appends to short strings"
+    [string_loop]="2,000,000 appends to short strings"
     [fib25]="recursive fib(25)"
     [fib30]="recursive fib(30)"
     [pow_print]="2 ** 79999 printed in decimal"
@@ -68,12 +69,12 @@ printf 'v = [0] * 1000\ns = 0\nfor i in range(1, 2000001):\n    j = i %% 1000\n 
 echo 'v = vector(1000); s = 0; for(i = 1, 2000000, j = i % 1000; v[j + 1] = i; s += v[j + 1]); print(s);' >"$d/gp"
 echo 'mat v[1000]; s = 0; for (i = 1; i <= 2000000; i++) { j = i % 1000; v[j] = i; s += v[j]; } print s;' >"$d/calc"
 
-# 2000 strings of 100 characters, each built one character at a time.
+# 20000 strings of 100 characters, each built one character at a time.
 d="$work/string_loop"
-echo 'n := 0; for k := 1 to 2000 do s := ""; for i := 1 to 100 do s := concat(s, "x") end; n := n + length(s) end; n.' >"$d/qaldor"
-printf 'n = 0\nfor k in range(2000):\n    s = ""\n    for i in range(100):\n        s += "x"\n    n += len(s)\nprint(n)\n' >"$d/python3"
-echo 'n = 0; for(k = 1, 2000, s = ""; for(i = 1, 100, s = concat(s, "x")); n += #s); print(n);' >"$d/gp"
-echo 'n = 0; for (k = 1; k <= 2000; k++) { s = ""; for (i = 1; i <= 100; i++) s = s "x"; n += strlen(s); } print n;' >"$d/calc"
+echo 'n := 0; for k := 1 to 20000 do s := ""; for i := 1 to 100 do s := concat(s, "x") end; n := n + length(s) end; n.' >"$d/qaldor"
+printf 'n = 0\nfor k in range(20000):\n    s = ""\n    for i in range(100):\n        s += "x"\n    n += len(s)\nprint(n)\n' >"$d/python3"
+echo 'n = 0; for(k = 1, 20000, s = ""; for(i = 1, 100, s = concat(s, "x")); n += #s); print(n);' >"$d/gp"
+echo 'n = 0; for (k = 1; k <= 20000; k++) { s = ""; for (i = 1; i <= 100; i++) s = s "x"; n += strlen(s); } print n;' >"$d/calc"
 
 d="$work/pow_print"
 echo '2 ** 79999.' >"$d/qaldor"

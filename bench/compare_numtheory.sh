@@ -9,6 +9,8 @@
 #   QALDOR   the binary (default: the argument, else build/qaldor, else PATH)
 #   RUNS     timed runs per program and tool (default 3)
 #   HYPERFINE=none  use the python3 timing loop even when hyperfine is installed
+#   ONLY=factorize  only the factorize/is_prime table against gp (BIG_PRIME=0:
+#            without the large prime)
 #   TOOLS    the tools to compare (default: "python3 gp calc bc", missing
 #            ones are skipped)
 # A tool without a way to run a program (bc has no gcd, no factorial and no
@@ -20,6 +22,65 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 bench_setup compare_numtheory.sh 3 "${1:-}"
 pick_tools "python3 gp calc bc"
+
+# --- factorize and is_prime against gp -----------------------------------------------------
+# Balanced semiprimes of 30..70 digits from primes that qaldor's next_prime
+# finds above numbers drawn with a fixed seed; a 25-digit prime times a
+# 275-digit prime (ECM); is_prime of a large prime (gp: ispseudoprime, also
+# Baillie-PSW).  qaldor with QALDOR_THREADS=1 and with every core, gp's
+# factor single-threaded, one run each.  ONLY=factorize runs just this table;
+# BIG_PRIME=0 leaves out the (minutes-long) large prime test.
+factorize_table() {
+    "$python" - "$qaldor" "$work" <<'PY'
+import os, random, subprocess, sys, time
+qaldor, work = sys.argv[1], sys.argv[2]
+rng = random.Random(19)
+cores = os.cpu_count() or 1
+
+def q(text, threads):
+    env = dict(os.environ, QALDOR_THREADS=str(threads))
+    t = time.perf_counter()
+    out = subprocess.run([qaldor, "-q"], input=text.encode(), capture_output=True, env=env).stdout.decode()
+    return time.perf_counter() - t, out.replace("_", "").replace(" ", "").replace("\n", "")
+
+def gp(text):
+    t = time.perf_counter()
+    out = subprocess.run(["gp", "-q", "-s", "2000000000"], input=text.encode(), capture_output=True).stdout.decode()
+    return time.perf_counter() - t, out.strip()
+
+def next_prime(x):
+    return int(q(f"next_prime({x}).\n", 1)[1].split("-:")[-1])
+
+rows = []
+for d in (30, 40, 50, 60, 70):
+    h = d // 2
+    p = next_prime(rng.randrange(10 ** (h - 1), 10 ** h))
+    r = next_prime(rng.randrange(10 ** (d - h - 1), 10 ** (d - h)))
+    rows.append((f"semiprime {len(str(p * r))} digits", p * r, f"{min(p, r)}"))
+p = next_prime(rng.randrange(10 ** 24, 10 ** 25))
+r = next_prime(rng.randrange(10 ** 274, 10 ** 275))
+rows.append(("ECM: 25-digit factor, 300 digits", p * r, f"{p}"))
+print(f"{'case':36} {'qaldor 1 thr':>12} {'qaldor ' + str(cores) + ' thr':>13} {'gp':>9} {'1 thr/gp':>9} {'all/gp':>7}")
+for name, n, small in rows:
+    t1, o1 = q(f"factorize({n}).\n", 1)
+    ta, oa = q(f"factorize({n}).\n", cores)
+    tg, og = gp(f"print(factor({n})[1,1]);\n")
+    ok = small in o1 and small in oa and og == small
+    print(f"{name:36} {t1:12.3f} {ta:13.3f} {tg:9.3f} {t1 / tg:9.2f} {ta / tg:7.2f}{'' if ok else '  !'}")
+if os.environ.get("BIG_PRIME", "1") != "0":
+    # 3·2^59973 + 1, a Proth prime of 59975 bits (the largest prime of a
+    # known form below the integer limit that both tools finish in minutes).
+    e = "3*2**59973+1"
+    t1, o1 = q(f"is_prime({e}).\n", 1)
+    tg, og = gp(f"print(ispseudoprime({e.replace('**', '^')}));\n")
+    ok = o1.endswith("true") and og == "1"
+    print(f"{'is_prime, 59975-bit prime':36} {t1:12.3f} {'-':>13} {tg:9.3f} {t1 / tg:9.2f} {'-':>7}{'' if ok else '  !'}")
+PY
+}
+if [[ "${ONLY:-}" == factorize ]]; then
+    factorize_table
+    exit 0
+fi
 
 # --- the programs -------------------------------------------------------------------------
 # One directory per program; one file per tool that can run it.
@@ -163,3 +224,5 @@ echo 'n = 100000000000000001443; f = factor(n)[1, 1]; print(if(f > 1 && f < n &&
 echo 'n = 100000000000000001443; f = factor(n); print (f > 1 && f < n && n % f == 0) ? 1 : 0;' >"$d/calc"
 
 run_and_report last
+
+factorize_table

@@ -25,6 +25,7 @@
 #include "core/heap.h"
 #include "core/names.h"
 #include "core/symbols.h"
+#include "data/arrays.h"
 #include "interp/control.h"
 #include "interp/eval.h"
 
@@ -59,6 +60,7 @@ struct Op {
     const Block* block = nullptr;
     int need_b = 0, need_a = 0;   // a call's arguments
     Operand operand[2];           // a leaf's operands
+    std::int32_t imm = 0;         // an immediate operand's value
     // A call's last callee (by serial number, never by pointer alone) and
     // the room its activations need.
     mutable std::uint64_t callee = 0;
@@ -180,7 +182,8 @@ int binary_op_of(Value sym) {
 
 [[gnu::always_inline]] inline std::int32_t fixnum_of(Value v) {
     std::int32_t m = payload_of(v);
-    return aux_of(v) ? -m : m;
+    std::int32_t s = static_cast<std::int8_t>(aux_of(v));   // 0 or -1
+    return (m ^ s) - s;
 }
 
 // The handler's result for two fixnums (a known operator).
@@ -305,6 +308,23 @@ template <bool tail> Value op_builtin2(const Op* o) {
     return r;
 }
 
+// The sum of two operands that are not leaves (typically two calls).
+template <bool tail> Value op_add(const Op* o) {
+    if constexpr (!tail) push_eval(*o->ref);
+    Value x = run(o->kid[0]);
+    push_arg(x);
+    Value y = run(o->kid[1]);
+    push_arg(y);
+    x = arg_top[-1];
+    Value r;
+    if (tag_of(x) == tag_fixnum && tag_of(y) == tag_fixnum) r = make_integer32(fixnum_of(x) + fixnum_of(y));
+    else if (is_integer_tag(tag_of(x)) && is_integer_tag(tag_of(y))) r = integer_binary(bin_add, x, y);
+    else r = o->handler(2);
+    arg_top -= 2;
+    if constexpr (!tail) ++eval_top;
+    return r;
+}
+
 // The operands of a leaf, read without side effects: 0 when the read is not
 // that simple (the walker's order of reports then applies).
 enum OperandKind : int { operand_local, operand_const, operand_global };
@@ -324,6 +344,36 @@ template <bool tail, int ka, int kb> Value op_leaf(const Op* o) {
     if (is_integer_tag(tag_of(x)) && is_integer_tag(tag_of(y)))
         if (Value r = integer_binary(o->b, x, y)) return r;
     return op_builtin2<tail>(o);
+}
+
+// v + k, v - k for an immediate k (imm: k or -k): the most common leaf.
+template <bool tail, int ka> Value op_add_imm(const Op* o) {
+    Value x = pure_operand<ka>(o->operand[0]);
+    if (tag_of(x) == tag_fixnum) return make_integer32(fixnum_of(x) + o->imm);
+    return op_leaf<tail, ka, operand_const>(o);
+}
+
+// if v < k (any comparison) with v a frame slot and k an immediate.
+template <bool tail, int cmp> Value op_if_local_imm(const Op* o) {
+    if constexpr (!tail) push_eval(*o->ref);
+    Value x = frame_base[o->operand[0].slot];
+    int t;
+    if (tag_of(x) == tag_fixnum) {
+        std::int32_t u = fixnum_of(x), w = o->imm;
+        if constexpr (cmp == bin_lt) t = u < w;
+        else if constexpr (cmp == bin_gt) t = u > w;
+        else if constexpr (cmp == bin_le) t = u <= w;
+        else if constexpr (cmp == bin_ge) t = u >= w;
+        else if constexpr (cmp == bin_eq) t = u == w;
+        else t = u != w;
+    } else {
+        t = truth(run(o->list[0]));
+    }
+    Value r;
+    if (t == truth_none) r = abort_with_error();
+    else r = run(o->list[t == truth_true ? 1 : 2]);
+    if constexpr (!tail) ++eval_top;
+    return r;
 }
 
 // inc(v) and dec(v) (b = 1) of a frame slot (a = 0) or a global (a = 1)
@@ -535,6 +585,69 @@ template <bool tail, int target> Value op_assign(const Op* o) {
     return v;
 }
 
+// a[i] := v (the target an index node, kid[1] its container, and a
+// separate operation for its index in list[0]): assign()'s steps for an
+// element, with the pushes it makes; nil goes to assign() itself.
+template <bool tail> Value op_assign_element(const Op* o) {
+    if constexpr (!tail) push_eval(*o->ref);
+    Value v = run(o->kid[0]);
+    if (v != abort_value) {
+        unsigned t = tag_of(v);
+        if (t >= tag_record && t <= tag_byte_string) {
+            push_work(v);
+            v = t == tag_record || t == tag_vector ? copy_deep(work_top) : copy_object(work_top);
+            --work_top;
+        }
+        push_work(value_address(*o->ref)[1]);
+        Value* target = work_top;
+        if (v == nil_value) {
+            v = assign(target, v);
+        } else {
+            push_work(v);
+            Value* value_slot = work_top;
+            Value* first = arg_top + 1;
+            push_arg(zero_value);
+            push_arg(zero_value);
+            Value r = run(o->kid[1]);
+            first[0] = r;
+            if (r != abort_value) {
+                r = run(o->list[0]);
+                first[1] = r;
+            }
+            v = r == abort_value ? r : element_store(first[0], first[1], *value_slot);
+            arg_top = first - 1;
+        }
+        work_top = target - 1;
+    }
+    if constexpr (!tail) ++eval_top;
+    return v;
+}
+
+// x mod k, x div k (b = 1 for mod) for an immediate k /= 0: floor division
+// in machine words when x is small enough, the handler otherwise.
+template <bool tail, int ka, bool want_mod> Value op_divide_imm(const Op* o) {
+    Value x = pure_operand<ka>(o->operand[0]);
+    std::int64_t u;
+    if (is_integer_tag(tag_of(x)) && integer_as_int64(x, &u)) {
+        std::int64_t w = o->imm, q = u / w, r = u % w;
+        if (r != 0 && ((r < 0) != (w < 0))) {
+            q -= 1;
+            r += w;
+        }
+        return make_integer_int64(want_mod ? r : q);
+    }
+    return op_builtin2<tail>(o);
+}
+
+// a[i] of pure operands: the element without the pushes; errors reported
+// as the builtin reports them.
+template <bool tail, int ka, int kb> Value op_index_leaf(const Op* o) {
+    Value x = pure_operand<ka>(o->operand[0]);
+    Value y = pure_operand<kb>(o->operand[1]);
+    if (x && y) return element_fetch(x, y);
+    return op_builtin2<tail>(o);
+}
+
 // A by-value argument that is not a code node: aggregates are copied.
 inline Value copy_argument(Value* slot, Value r) {
     unsigned t = tag_of(r);
@@ -551,14 +664,15 @@ inline Value copy_argument(Value* slot, Value r) {
 
 Code* code_for(Value fsym);
 
-Value run_function_body(const Block& b) {
+[[gnu::always_inline]] inline Value run_function_body(const Block& b) {
     Value result = void_value;
     for (int i = 0; i < b.count; ++i) {
         result = run(b.stmts[i]);
         if (result == abort_value) {
-            if (abort_reason() == keyword_return) {
-                result = symbol_value(abort_value);
-                set_symbol_value(abort_value, zero_value);
+            Cell* rec = symbol_record_of(abort_value);
+            if (rec[4] == keyword_return) {
+                result = rec[1];
+                rec[1] = zero_value;
             }
             break;
         }
@@ -619,13 +733,17 @@ template <bool tail> Value op_call(const Op* o) {
             break;
         }
     }
-    *--save_top = arg_position(frame_base);
+    Value* caller_base = frame_base;
+    *--save_top = arg_position(caller_base);
     frame_base = base;
     Value result;
     if (failed || (c->locals_code && !init_locals(base + p, q))) result = abort_with_error();
     else result = run_function_body(c->body);
-    frame_base = arg_from_position(*save_top++);
-    arg_top = arg_from_position(*save_top++) - 1;
+    // The two saved positions are this activation's own: restored from
+    // here, popped without reading.
+    frame_base = caller_base;
+    arg_top = base - 1;
+    save_top += 2;
     if constexpr (!tail) ++eval_top;
     return result;
 }
@@ -640,6 +758,7 @@ QALDOR_TAIL_PAIR(op_call0)
 QALDOR_TAIL_PAIR(op_return)
 QALDOR_TAIL_PAIR(op_builtin1)
 QALDOR_TAIL_PAIR(op_builtin2)
+QALDOR_TAIL_PAIR(op_add)
 QALDOR_TAIL_PAIR(op_builtinn)
 QALDOR_TAIL_PAIR(op_seq)
 QALDOR_TAIL_PAIR(op_if)
@@ -665,6 +784,26 @@ template <bool tail> RunFn if_leaf_fn(int ka, int kb) {
         {op_if_leaf<tail, 2, 0>, op_if_leaf<tail, 2, 1>, op_if_leaf<tail, 2, 2>},
     };
     return table[ka][kb];
+}
+
+template <bool tail> RunFn index_leaf_fn(int ka, int kb) {
+    static const RunFn table[3][3] = {
+        {op_index_leaf<tail, 0, 0>, op_index_leaf<tail, 0, 1>, op_index_leaf<tail, 0, 2>},
+        {op_index_leaf<tail, 1, 0>, op_index_leaf<tail, 1, 1>, op_index_leaf<tail, 1, 2>},
+        {op_index_leaf<tail, 2, 0>, op_index_leaf<tail, 2, 1>, op_index_leaf<tail, 2, 2>},
+    };
+    return table[ka][kb];
+}
+
+template <bool tail> RunFn if_imm_fn(int cmp) {
+    switch (cmp) {
+    case bin_lt: return op_if_local_imm<tail, bin_lt>;
+    case bin_gt: return op_if_local_imm<tail, bin_gt>;
+    case bin_le: return op_if_local_imm<tail, bin_le>;
+    case bin_ge: return op_if_local_imm<tail, bin_ge>;
+    case bin_eq: return op_if_local_imm<tail, bin_eq>;
+    default: return op_if_local_imm<tail, bin_ne>;
+    }
 }
 
 Operand decode_operand(Value e) {
@@ -838,13 +977,35 @@ struct Compiler {
             int bop = binary_op_of(sym);
             int ka = operand_kind(cells[1]), kb = operand_kind(cells[2]);
             Op* o;
-            if (bop != bin_none && ka >= 0 && kb >= 0) {
+            if ((sym == mod_symbol || sym == div_symbol) && ka >= 0 && ka != operand_const &&
+                tag_of(cells[2]) == tag_fixnum && cells[2] != zero_value) {
+                bool m = sym == mod_symbol;
+                o = op(ka == operand_local ? (tail ? (m ? op_divide_imm<true, 0, true> : op_divide_imm<true, 0, false>)
+                                                   : (m ? op_divide_imm<false, 0, true> : op_divide_imm<false, 0, false>))
+                                           : (tail ? (m ? op_divide_imm<true, 2, true> : op_divide_imm<true, 2, false>)
+                                                   : (m ? op_divide_imm<false, 2, true> : op_divide_imm<false, 2, false>)),
+                       v);
+                o->operand[0] = decode_operand(cells[1]);
+                o->imm = fixnum_of(cells[2]);
+            } else if (sym == index_symbol && ka >= 0 && kb >= 0) {
+                o = op(tail ? index_leaf_fn<true>(ka, kb) : index_leaf_fn<false>(ka, kb), v);
+                o->operand[0] = decode_operand(cells[1]);
+                o->operand[1] = decode_operand(cells[2]);
+            } else if (bop != bin_none && ka >= 0 && kb >= 0) {
                 o = op(tail ? leaf_fn<true>(ka, kb) : leaf_fn<false>(ka, kb), v);
                 o->operand[0] = decode_operand(cells[1]);
                 o->operand[1] = decode_operand(cells[2]);
                 o->count = ka * 3 + kb;
+                if (kb == operand_const && tag_of(cells[2]) == tag_fixnum) {
+                    o->imm = fixnum_of(cells[2]);
+                    if ((bop == bin_add || bop == bin_sub) && ka != operand_const) {
+                        if (bop == bin_sub) o->imm = -o->imm;
+                        if (ka == operand_local) o->run = tail ? op_add_imm<true, 0> : op_add_imm<false, 0>;
+                        else o->run = tail ? op_add_imm<true, 2> : op_add_imm<false, 2>;
+                    }
+                }
             } else {
-                o = op(op_builtin2_fn(tail), v);
+                o = op(bop == bin_add ? op_add_fn(tail) : op_builtin2_fn(tail), v);
             }
             o->handler = h;
             o->b = bop;
@@ -923,6 +1084,13 @@ struct Compiler {
             if (pairs == 1 && is_comparison_leaf(l[0])) {
                 int kinds = l[0]->count;
                 o->run = tail ? if_leaf_fn<true>(kinds / 3, kinds % 3) : if_leaf_fn<false>(kinds / 3, kinds % 3);
+                Value c = value_address(v)[1];
+                const Cell* cc = value_address(c);
+                if (kinds == operand_local * 3 + operand_const && tag_of(cc[2]) == tag_fixnum) {
+                    o->operand[0] = l[0]->operand[0];
+                    o->imm = fixnum_of(cc[2]);
+                    o->run = tail ? if_imm_fn<true>(l[0]->b) : if_imm_fn<false>(l[0]->b);
+                }
             }
             return o;
         }
@@ -956,7 +1124,21 @@ struct Compiler {
     const Op* assignment(Value v, int b, int a, bool tail) {
         const Cell* cells = value_address(v);
         Value target = cells[1];
-        int kind = tag_of(target) == tag_local ? 0 : tag_of(target) == tag_symbol ? 1 : 2;
+        unsigned tt = tag_of(target);
+        if ((tt == tag_special_call2 || tt == tag_builtin_call2) && value_address(target)[0] == index_symbol) {
+            Op* o = op(tail ? op_assign_element<true> : op_assign_element<false>, v);
+            o->kid[0] = expr(value_address(v)[2], b, a, false);
+            // The target expression and the value on work_stack, the
+            // container and the index on arg_stack.
+            note(b + 2, a + 2);
+            const Cell* tc = value_address(value_address(v)[1]);
+            o->kid[1] = expr(tc[1], b + 2, a + 2, false);
+            const Op** l = list(1);
+            l[0] = expr(value_address(value_address(v)[1])[2], b + 2, a + 2, false);
+            o->list = l;
+            return o;
+        }
+        int kind = tt == tag_local ? 0 : tt == tag_symbol ? 1 : 2;
         Op* o = op(tail ? assign_fn<true>(kind) : assign_fn<false>(kind), v);
         if (kind == 0) o->a = payload_of(target);
         if (kind == 1) o->rec = symbol_record_of(target);

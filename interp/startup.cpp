@@ -31,6 +31,7 @@
 #include "interp/load.h"
 #include "interp/system.h"
 #include "numtheory/bpsw.h"
+#include "numtheory/factorize.h"
 #include "numtheory/modular.h"
 #include "output/format.h"
 #include "output/print.h"
@@ -247,6 +248,7 @@ void register_subsystems() {
     bits_register();
     numtheory_register();
     bpsw_register();
+    factorize_register();
     elementary_register();
     eval_register();
     file_types_register();

@@ -8,6 +8,8 @@ Usage: test_interrupt.py <path to qaldor>
 2. An empty-bodied for loop over 2**200 values (which no evaluation of a body
    would poll) is interrupted the same way.
 3. SIGINT while qaldor waits for input resets too, and input still works.
+4. Compiled code: loops in a function body and at the top level, and a
+   recursion that never overflows, are interrupted the same way.
 Exit status 0 on success.
 """
 import os
@@ -81,6 +83,13 @@ def main():
         ("i := 0.\nwhile true do i := i + 1 end.\n", "i > 0.\n7 * 6.\n", "-: 42\n"),
         ("for k := 1 to 2**200 do end.\n", "k > 0.\n", "-: true\n"),
         ("", "5 + 5.\n", "-: 10\n"),
+        # Compiled code: a loop in a function body, a top-level loop body,
+        # a recursion that never runs out of stack.
+        ("function w(); var i; begin i := 0; while true do i := i + 1 end; return i end.\nw().\n",
+         "7 * 6.\n", "-: 42\n"),
+        ("s := 0; for k := 1 to 2**40 do s := s + k end.\n", "s > 0.\n", "-: true\n"),
+        ("function e(n); begin if n = 0 then return 0 end; return e(n - 1) + e(n - 1) end.\ne(60).\n",
+         "7 * 6.\n", "-: 42\n"),
     ]
     ok = all([run_case(binary, *c) for c in cases])
     return 0 if ok else 1

@@ -24,6 +24,20 @@ lq(20).
 function mm(n); var i, a, b; begin a := 0; b := 0; for i := 1 to n do a := a + i mod 7; b := b + i div 7 end; return {a, b} end.
 mm(1000).
 mm(-5).
+ws := "abcdef"; for i := 0 to 5 do ws[i] := 'z' end; ws.
+for i := 0 to 7 do w[i + 45] := i end.
+w[49].
+for i := 1 to 20 do ws[i mod 3] := 65 + i end; ws.
+nn := 5; for i := 1 to 20 do nn[i] := 1 end.
+for i := 1 to 20 do w[i] := nil end.
+w[3].
+w2 := create_array(3, create_array(2)); for i := 0 to 20 do w2[i mod 3] := {i, i} end; w2.
+for i := 0 to 20 do z := w2[i mod 3] end; z.
+for i := 0 to 20 do z := ws[i mod 6] end; z.
+for i := -20 to 20 do z := {i mod -7, i div -7, i mod 7, i div 7} end; z.
+for i := 1 to 20 do z := w[-i] end.
+for i := 1 to 20 do z := (2 ** 60 + i) mod 1000 end; z.
+for i := 1 to 20 do z := i mod 0 end.
 for i := 1 to 100 do if i = 30 then exit end end.
 1.
 %%% output
@@ -52,8 +66,27 @@ for i := 1 to 100 do if i = 30 then exit end end.
 -: mm
 -: (3003, 71071)
 -: (0, 0)
+-: "zzzzzz"
+-: error
+-: 4
+-: "STUzzz"
+-: error
+-: error
+-: 9
+-: ((18, 18), (19, 19), (20, 20))
+-: (20, 20)
+-: 'U'
+-: (-1, -3, 6, 2)
+-: error
+-: 996
+-: error
 %%% stderr
 inc: integer number expected: 1.50000000
 inc: integer number expected: "a"
 eval: unbound symbol: u
 eval: unbound symbol: q
+array[ ]: index out of range: 50
+array[ ]: array or string expected: 5
+nil: pointer variable expected
+array[ ]: index out of range: -1
+mod: division by zero

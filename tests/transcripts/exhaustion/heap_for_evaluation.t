@@ -12,7 +12,7 @@ g + 1.
 
 total number of garbage collections: 5
    32000 Bytes reserved; 32000 Bytes active (16208 used, 15792 free)
-   11054 Bytes free for user defined symbols and symbol names
+   11034 Bytes free for user defined symbols and symbol names
 -: 0
 -: 12346
 %%% stderr

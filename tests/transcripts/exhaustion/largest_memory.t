@@ -10,7 +10,7 @@ g.
 
 total number of garbage collections: 0
   512000 Bytes reserved; 512000 Bytes active (120 used, 511880 free)
-   11120 Bytes free for user defined symbols and symbol names
+   11100 Bytes free for user defined symbols and symbol names
 -: 499
 -: 0
 -: 7

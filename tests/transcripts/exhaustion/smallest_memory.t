@@ -10,7 +10,7 @@ g.
 
 total number of garbage collections: 0
    32000 Bytes reserved; 32000 Bytes active (120 used, 31880 free)
-   11120 Bytes free for user defined symbols and symbol names
+   11100 Bytes free for user defined symbols and symbol names
 -: 31
 -: 7
 %%% skip-gc-stress
