@@ -157,6 +157,48 @@ inline void eval_push(Value v) {
 }
 inline Value eval_pop() { return *eval_top++; }
 
+// --- scoped stack marks ------------------------------------------------------------------------
+// Puts arg_top (ArgMark) or arg_top and work_top (StackMark) back where they
+// were at construction when the scope ends, by any return.  It also runs
+// while a reset unwinds, which is harmless: the recovery point empties the
+// stacks afterwards.  keep() leaves the tops as they are at the end (a
+// routine that hands its pushes on when it succeeds).
+class ArgMark {
+public:
+    ArgMark() : arg_(arg_top) {}
+    ~ArgMark() {
+        if (!kept_) arg_top = arg_;
+    }
+    ArgMark(const ArgMark&) = delete;
+    ArgMark& operator=(const ArgMark&) = delete;
+    Value* arg() const { return arg_; }
+    void keep() { kept_ = true; }
+
+private:
+    Value* arg_;
+    bool kept_ = false;
+};
+
+class StackMark {
+public:
+    StackMark() : arg_(arg_top), work_(work_top) {}
+    ~StackMark() {
+        if (kept_) return;
+        arg_top = arg_;
+        work_top = work_;
+    }
+    StackMark(const StackMark&) = delete;
+    StackMark& operator=(const StackMark&) = delete;
+    Value* arg() const { return arg_; }
+    Value* work() const { return work_; }
+    void keep() { kept_ = true; }
+
+private:
+    Value* arg_;
+    Value* work_;
+    bool kept_ = false;
+};
+
 // --- machine stack and interrupts -----------------------------------------------------------
 // Records the machine stack's start and its usable size (from the process
 // limits); check_depth resets "too deeply nested recursion" well before it ends.
