@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -692,8 +691,6 @@ std::vector<Digit> siqs_factor(const std::vector<Digit>& N, FactorRun& run) {
     const double digits = kn_bits * 0.30103;
     int fb = 0;
     choose_sizes(digits, &fb, &b.blocks);
-    if (const char* e = std::getenv("TUNE_FB")) fb = std::atoi(e);
-    if (const char* e = std::getenv("TUNE_BLOCKS")) b.blocks = std::atoi(e);
     b.M = b.blocks * block_size / 2;
 
     // The factor base: -1 (column 0, not stored), 2, then the primes p with
@@ -725,11 +722,11 @@ std::vector<Digit> siqs_factor(const std::vector<Digit>& N, FactorRun& run) {
     if (double(b.large_bound) > pmax * pmax) b.large_bound = Limb64(pmax * pmax);
     b.skip = 1;
     while (b.skip < int(F) && b.prime[std::size_t(b.skip)] < 40) ++b.skip;
-    // Threshold: the size of g(x) less what a large prime and the skipped
-    // small primes may leave over.
+    // Threshold: the size of g(x) less what a large prime, the skipped
+    // small primes and the rounding of the logarithms may leave over (a
+    // generous allowance: trial division is cheap next to sieving).
     const double g_bits = std::log2(double(b.M)) + kn_bits / 2 - 0.5;
-    double thr = g_bits - std::log2(double(b.large_bound)) - (std::getenv("TUNE_THR") ? std::atof(std::getenv("TUNE_THR")) : 13.0);
-    if (const char* e = std::getenv("TUNE_LP")) b.large_bound = Limb64(pmax * std::atof(e)), thr = g_bits - std::log2(double(b.large_bound)) - (std::getenv("TUNE_THR") ? std::atof(std::getenv("TUNE_THR")) : 13.0);
+    double thr = g_bits - std::log2(double(b.large_bound)) - 13.0;
     if (thr < 10) thr = 10;
     const double scale = thr > 100 ? 100 / thr : 1.0;
     b.init = std::uint8_t(128 - int(thr * scale + 0.5));
