@@ -580,7 +580,8 @@ static Value builtin_isqrt(int) {
 // Special form: the node at the top of eval_stack holds the variable
 // expression and, optionally, the increment expression.
 static Value step_variable(Value self, int n, bool subtract) {
-    Value* base = arg_top;
+    ArgMark mark;
+    Value* base = mark.arg();
     SpecialCall call = special_call();
     arg_push(special_arg(call, 1));                             // the target expression
     arg_push(n >= 2 ? special_arg(call, 2) : make_fixnum(1));   // the increment (expression)
@@ -589,24 +590,21 @@ static Value step_variable(Value self, int n, bool subtract) {
     arg_push(zero_value);                                 // the variable's value
     Value* current = base + 3;
     *current = eval(target);
-    if (*current == abort_value) { arg_top = base; return abort_value; }
+    if (*current == abort_value) return abort_value;
     if (!is_integer_tag(tag_of(*current))) {
-        arg_top = base;
         return fail(self, err_integer_expected, *current);
     }
     if (n >= 2) {
         Value d = eval(step);
         *step = d;
-        if (d == abort_value) { arg_top = base; return abort_value; }
+        if (d == abort_value) return abort_value;
         if (!is_integer_tag(tag_of(d))) {
-            arg_top = base;
             return fail(self, err_integer_expected, d);
         }
     }
     Value result = integer_add(self, *current, *step, subtract);
-    if (result == abort_value) { arg_top = base; return abort_value; }
+    if (result == abort_value) return abort_value;
     result = assign(target, result);
-    arg_top = base;
     return result;
 }
 

@@ -14,8 +14,12 @@
 #include "core/process.h"
 #include "core/value.h"
 
-constexpr int region_a_cells = 7000;
-constexpr int region_b_cells = 6000;
+// Region sizes in cells: 7000 and 6000 times the stack scale, which is 1 up
+// to -M 1024 and grows with larger memory settings (heap_init).
+constexpr int region_a_seed_cells = 7000;
+constexpr int region_b_seed_cells = 6000;
+extern int region_a_cells;
+extern int region_b_cells;
 
 extern Value* region_a;            // first cell of region A
 extern Value* region_b;
@@ -26,7 +30,8 @@ extern Value* eval_top;            // region_b + region_b_cells when empty
 extern Value* frame_base;          // slot 0 of the running user function
 extern bool parser_pushing;        // arg_stack overflow reads "parse stack overflow"
 
-void stacks_init();
+// False (nothing changed) when regions of that scale cannot be had.
+bool stacks_init(int scale = 1);
 void stacks_reset();
 
 // --- the message table --------------------------------------------------------------
@@ -156,6 +161,48 @@ inline void eval_push(Value v) {
     *--eval_top = v;
 }
 inline Value eval_pop() { return *eval_top++; }
+
+// --- scoped stack marks ------------------------------------------------------------------------
+// Puts arg_top (ArgMark) or arg_top and work_top (StackMark) back where they
+// were at construction when the scope ends, by any return.  It also runs
+// while a reset unwinds, which is harmless: the recovery point empties the
+// stacks afterwards.  keep() leaves the tops as they are at the end (a
+// routine that hands its pushes on when it succeeds).
+class ArgMark {
+public:
+    ArgMark() : arg_(arg_top) {}
+    ~ArgMark() {
+        if (!kept_) arg_top = arg_;
+    }
+    ArgMark(const ArgMark&) = delete;
+    ArgMark& operator=(const ArgMark&) = delete;
+    Value* arg() const { return arg_; }
+    void keep() { kept_ = true; }
+
+private:
+    Value* arg_;
+    bool kept_ = false;
+};
+
+class StackMark {
+public:
+    StackMark() : arg_(arg_top), work_(work_top) {}
+    ~StackMark() {
+        if (kept_) return;
+        arg_top = arg_;
+        work_top = work_;
+    }
+    StackMark(const StackMark&) = delete;
+    StackMark& operator=(const StackMark&) = delete;
+    Value* arg() const { return arg_; }
+    Value* work() const { return work_; }
+    void keep() { kept_ = true; }
+
+private:
+    Value* arg_;
+    Value* work_;
+    bool kept_ = false;
+};
 
 // --- machine stack and interrupts -----------------------------------------------------------
 // Records the machine stack's start and its usable size (from the process

@@ -334,11 +334,10 @@ int user_order(Value t, Value y) {
 Value builtin_sort(int) {
     SpecialCall call = special_call();
     int nargs = special_count(call);
-    Value* mark = arg_top;
+    ArgMark mark;
     Value* expr;
     Place place;
     if (!special_place(call, 1, &place, &expr)) {
-        arg_top = mark;
         return abort_with_error();
     }
     Value vec;
@@ -349,11 +348,9 @@ Value builtin_sort(int) {
         // temporary and returned, without evaluating the expression twice.
         vec = push_evaluated(*expr);
         if (vec == abort_value) {
-            arg_top = mark;
             return abort_with_error();
         }
         if (tag_of(vec) != tag_vector) {
-            arg_top = mark;
             return fail(sort_symbol, err_vector_expected, *expr);
         }
         count = sequence_length(vec);
@@ -361,21 +358,17 @@ Value builtin_sort(int) {
     } else if (place.kind == place_subarray) {
         vec = *place.first;
         if (tag_of(vec) != tag_vector) {
-            arg_top = mark;
             return fail(sort_symbol, err_vector_expected, *expr);
         }
         if (!index_range(*place.second, sequence_length(vec), &start, &count)) {
-            arg_top = mark;
             return fail(subarray_symbol, err_bad_subarray, void_value);
         }
     } else {
         vec = place_value(place);
         if (vec == abort_value) {
-            arg_top = mark;
             return abort_with_error();
         }
         if (tag_of(vec) != tag_vector) {
-            arg_top = mark;
             return fail(sort_symbol, err_vector_expected, *expr);
         }
         count = sequence_length(vec);
@@ -390,19 +383,16 @@ Value builtin_sort(int) {
             SortCompare cmp;
             if (tag_of(a[0]) > 60) {
                 if (!check_number_args(sort_symbol, a, count)) {
-                    arg_top = mark;
                     return abort_with_error();
                 }
                 cmp = default_number_order;
             } else if (tag_of(a[0]) == tag_string) {
                 for (int i = 1; i < count; ++i)
                     if (tag_of(a[i]) != tag_string) {
-                        arg_top = mark;
                         return abort_with_error();
                     }
                 cmp = default_text_order;
             } else {
-                arg_top = mark;
                 return abort_with_error();
             }
             shell_sort(a, count, cmp);
@@ -410,14 +400,12 @@ Value builtin_sort(int) {
     } else {
         Value f = push_evaluated(special_arg(call, 2));
         if (f == abort_value) {
-            arg_top = mark;
             return abort_with_error();
         }
         bool good = tag_of(f) == tag_symbol && symbol_kind_of(f) == sym_function &&
                     tag_of(symbol_value(f)) == tag_function &&
                     header_count(*value_address(symbol_value(f))) == 2;
         if (!good) {
-            arg_top = mark;
             return fail(sort_symbol, "bad compare function", f);
         }
         long room = eval_top - work_top - 1;
@@ -456,7 +444,6 @@ Value builtin_sort(int) {
         }
     }
     Value r = temporary ? *vslot : eval(expr);
-    arg_top = mark;
     return r;
 }
 
@@ -554,6 +541,9 @@ void shell_sort(Value* a, int n, SortCompare cmp) {
     for (int g = k - 1; g >= 0; --g) {
         int h = shell_gaps[g];
         for (int j = n - h - 1; j >= 0; --j) {
+            // Here the array is a permutation of what it held: a reset
+            // leaves every element in it.
+            poll_interrupts();
             *t = a[j];
             int e = j + h;
             while (e < n && cmp(*t, a[e]) < 0) {

@@ -50,11 +50,10 @@ enum BitOp { bit_test_op, bit_set_op, bit_clear_op };
 
 Value bit_operation(Value self, BitOp op) {
     SpecialCall call = special_call();
-    Value* mark = arg_top;
+    ArgMark mark;
     long long k;
     ByteRange r;
     if (!bit_count_arg(self, call, &k) || !byte_place(self, call, 1, false, &r)) {
-        arg_top = mark;
         return abort_with_error();
     }
     bool inside = k >= 0 && k < 8LL * r.count;
@@ -66,7 +65,6 @@ Value bit_operation(Value self, BitOp op) {
     case bit_set_op: if (inside) p[k / 8] |= bit; break;
     case bit_clear_op: if (inside) p[k / 8] &= static_cast<unsigned char>(~bit); break;
     }
-    arg_top = mark;
     return result;
 }
 
@@ -128,16 +126,14 @@ namespace {
 
 Value counted_operation(Value self, void (*op)(unsigned char*, int, long long)) {
     SpecialCall call = special_call();
-    Value* mark = arg_top;
+    ArgMark mark;
     long long k;
     ByteRange r;
     if (!bit_count_arg(self, call, &k) || !byte_place(self, call, 1, false, &r)) {
-        arg_top = mark;
         return abort_with_error();
     }
     op(range_bytes(r), r.count, k);
     Value result = *r.holder;
-    arg_top = mark;
     return result;
 }
 
@@ -145,10 +141,9 @@ enum CombineOp { and_op, or_op, xor_op };
 
 Value combine_operation(Value self, CombineOp op) {
     SpecialCall call = special_call();
-    Value* mark = arg_top;
+    ArgMark mark;
     ByteRange a, b;
     if (!byte_place(self, call, 1, false, &a) || !byte_place(self, call, 2, false, &b)) {
-        arg_top = mark;
         return abort_with_error();
     }
     int m = a.count < b.count ? a.count : b.count;
@@ -162,23 +157,20 @@ Value combine_operation(Value self, CombineOp op) {
         }
     }
     Value result = *a.holder;
-    arg_top = mark;
     return result;
 }
 
 Value map_operation(Value self, bool reverse_bits) {
     SpecialCall call = special_call();
-    Value* mark = arg_top;
+    ArgMark mark;
     ByteRange r;
     if (!byte_place(self, call, 1, false, &r)) {
-        arg_top = mark;
         return abort_with_error();
     }
     unsigned char* p = range_bytes(r);
     for (int i = 0; i < r.count; ++i)
         p[i] = reverse_bits ? bit_reverse_table.t[p[i]] : static_cast<unsigned char>(~p[i]);
     Value result = *r.holder;
-    arg_top = mark;
     return result;
 }
 

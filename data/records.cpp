@@ -59,7 +59,7 @@ Value record_assign(Value* place, Value value, Value context) {
 Value construct_record(Value descriptor) {
     if (tag_of(descriptor) != tag_tuple) return fail(record_ctor_symbol, err_internal, make_fixnum(tag_of(descriptor)));
     int k = header_count(*value_address(descriptor)) / 2;
-    Value* mark = arg_top;
+    ArgMark mark;
     arg_push(descriptor);
     Value* base = arg_top;
     arg_push_n(k);
@@ -69,13 +69,11 @@ Value construct_record(Value descriptor) {
         base[1 + i] = value_address(*base)[1 + k + i];
         Value r = eval(&base[1 + i]);
         if (r == abort_value) {
-            arg_top = mark;
             return abort_value;
         }
         base[1 + i] = r;
     }
     Value rec = make_object_plus1(tag_record, k, base);
-    arg_top = mark;
     return rec;
 }
 
@@ -87,24 +85,21 @@ Value builtin_record(int) {
 
 Value builtin_field(int) {
     SpecialCall call = special_call();
-    Value* mark = arg_top;
+    ArgMark mark;
     Value v = push_evaluated(special_arg(call, 1));
     if (v == abort_value) {
-        arg_top = mark;
         return abort_value;
     }
     Value rec;
     int i = field_cell(v, special_arg(call, 2), &rec);
-    arg_top = mark;
     if (!i) return abort_with_error();
     return value_address(rec)[i];
 }
 
 Value builtin_deref(int) {
     SpecialCall call = special_call();
-    Value* mark = arg_top;
+    ArgMark mark;
     Value v = push_evaluated(special_arg(call, 1));
-    arg_top = mark;
     if (v == abort_value) return abort_value;
     if (tag_of(v) != tag_pointer) return fail(deref_symbol, err_pointer_variable, void_value);
     Value target = value_address(v)[2];
@@ -139,16 +134,14 @@ bool pointer_place(Place* p) {
 
 Value builtin_new(int) {
     SpecialCall call = special_call();
-    Value* mark = arg_top;
+    ArgMark mark;
     Value* expr;
     Place place;
     if (!special_place(call, 1, &place, &expr)) {
-        arg_top = mark;
         return abort_with_error();
     }
     Value ptr = pointer_place(&place) ? place_value(place) : void_value;
     if (tag_of(ptr) != tag_pointer) {
-        arg_top = mark;
         if (ptr == abort_value) return abort_with_error();
         return fail(new_symbol, err_pointer_variable, void_value);
     }
@@ -156,12 +149,10 @@ Value builtin_new(int) {
     Value* pslot = arg_top;
     Value descriptor = pointer_descriptor(value_address(ptr)[1]);
     if (descriptor == void_value) {
-        arg_top = mark;
         return fail(new_symbol, err_pointer_variable, void_value);
     }
     Value rec = construct_record(descriptor);
     if (rec == abort_value) {
-        arg_top = mark;
         return abort_with_error();
     }
     arg_push(rec);
@@ -174,30 +165,25 @@ Value builtin_new(int) {
     if (place.kind == place_cell) {
         Place t = resolve_target(expr);
         if (t.kind != place_cell && t.kind != place_new_global) {
-            arg_top = mark;
             return abort_with_error();
         }
         *t.cell = copy;
     } else if (place_store(place, copy) == abort_value) {
-        arg_top = mark;
         return abort_with_error();
     }
     rec = *rslot;
-    arg_top = mark;
     return rec;
 }
 
 Value nil_assign(const Value* target) {
-    Value* mark = arg_top;
+    ArgMark mark;
     arg_push(*target);
     Value* expr = arg_top;
     Place place;
     if (!resolve_place(expr, &place)) {
-        arg_top = mark;
         return abort_with_error();
     }
     Value ptr = pointer_place(&place) ? place_value(place) : void_value;
-    arg_top = mark;
     if (tag_of(ptr) != tag_pointer) {
         if (ptr == abort_value) return abort_with_error();
         return fail(nil_context_symbol, err_pointer_variable, void_value);

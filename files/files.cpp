@@ -52,43 +52,37 @@ namespace {
 Value open_file(Value self, unsigned flags) {
     SpecialCall call = special_call();
     int nargs = special_count(call);
-    Value* mark = arg_top;
+    ArgMark mark;
     arg_push(special_arg(call, 1));
     Value* var = arg_top;
     Place t = resolve_target(var);
     if (t.kind != place_cell && t.kind != place_new_global) {
         report_error(self, err_symbol_expected, *var);
-        arg_top = mark;
         return false_value;
     }
     Value name = push_evaluated(special_arg(call, 2));
     if (name == abort_value) {
-        arg_top = mark;
         return abort_with_error();
     }
     if (tag_of(name) != tag_string) {
         report_error(self, err_string_expected, name);
-        arg_top = mark;
         return false_value;
     }
     if (nargs >= 3) {
         Value mode = special_arg(call, 3);
         if (mode != binary_symbol) {
             report_error(self, err_bad_parameters, mode);
-            arg_top = mark;
             return false_value;
         }
         flags |= mode_binary;
     }
     Value stream = open_stream(string_bytes(name), flags);
     if (stream == abort_value) {
-        arg_top = mark;
         return false_value;
     }
     // The variable's cell is found again: opening allocated.
     t = resolve_target(var);
     if (t.kind == place_cell || t.kind == place_new_global) *t.cell = stream;
-    arg_top = mark;
     return true_value;
 }
 
@@ -98,25 +92,21 @@ Value builtin_open_append(int) { return open_file(open_append_symbol, mode_outpu
 
 Value builtin_close(int) {
     SpecialCall call = special_call();
-    Value* mark = arg_top;
+    ArgMark mark;
     Value* expr;
     Place place;
     if (!special_place(call, 1, &place, &expr)) {
-        arg_top = mark;
         return abort_with_error();
     }
     bool variable = place.kind == place_cell || place.kind == place_element || place.kind == place_field;
     Value s = variable ? place_value(place) : void_value;
     if (s == abort_value) {
-        arg_top = mark;
         return abort_with_error();
     }
     if (tag_of(s) != tag_stream) {
         report_error(close_symbol, err_file_variable, *expr);
-        arg_top = mark;
         return false_value;
     }
-    arg_top = mark;
     // The standard streams stay open for the whole run, also when a
     // variable holds one.
     if (stream_mode(s) & mode_console) return false_value;
@@ -213,34 +203,28 @@ Value builtin_write_byte(int) {
 // slice of one), never more than the buffer holds.
 Value block_transfer(Value self, bool reading) {
     SpecialCall call = special_call();
-    Value* mark = arg_top;
+    ArgMark mark;
     Value s = push_evaluated(special_arg(call, 1));
     if (s == abort_value) {
-        arg_top = mark;
         return abort_with_error();
     }
     Value* sslot = arg_top;
     if (!(reading ? is_binary_input(s) : is_binary_output(s))) {
-        arg_top = mark;
         return fail(self, reading ? err_binary_input_file : err_binary_output_file, void_value);
     }
     Value n = push_evaluated(special_arg(call, 3));
     if (n == abort_value) {
-        arg_top = mark;
         return abort_with_error();
     }
     if (tag_of(n) != tag_fixnum) {
-        arg_top = mark;
         return fail(self, err_int16_expected, n);
     }
     int count = payload_of(n);
     ByteRange r;
     if (!byte_place(self, call, 2, true, &r)) {
-        arg_top = mark;
         return abort_with_error();
     }
     if (r.count < count) {
-        arg_top = mark;
         return fail(self, err_buffer_short, void_value);
     }
     // The stream is checked again: evaluating the buffer expression may have
@@ -248,13 +232,11 @@ Value block_transfer(Value self, bool reading) {
     s = *sslot;
     std::FILE* f = (reading ? is_binary_input(s) : is_binary_output(s)) ? checked_file(s) : nullptr;
     if (!f) {
-        arg_top = mark;
         return fail(self, reading ? err_binary_input_file : err_binary_output_file, void_value);
     }
     unsigned char* p = range_bytes(r);
     std::size_t done = count == 0 ? 0 : reading ? stream_read(p, count, f) : std::fwrite(p, 1, count, f);
     if (!reading && done < static_cast<std::size_t>(count)) note_write_failure(f, errno);
-    arg_top = mark;
     return make_fixnum(static_cast<std::uint16_t>(done));
 }
 

@@ -221,11 +221,125 @@ void add_signed(Digit* c, int* lc, bool* cneg, const Digit* s, int ls, bool sneg
 
 Value report_for(ErrorCode code, Value v) { return fail(keyword_for, code, v); }
 
+// The step and the running counter of a loop whose counter does not fit a
+// machine word, in digits below save_top.
+struct ForCounter {
+    Digit* step = nullptr;
+    Digit* counter = nullptr;
+    int ls = 0, lc = 0;
+    bool step_negative = false, counter_negative = false;
+};
+
+// The number of iterations from the evaluated integer bounds; a count beyond
+// 32 bits sets *truncated and runs 0xFFFFFFFF times.  void_value, or the
+// result after a report (a zero step).  Never allocates.
+Value for_iteration_count(Value step, Value end, Value start, std::uint64_t* iterations, bool* truncated) {
+    Magnitude s, e, st;
+    view_integer(step, &s);
+    view_integer(end, &e);
+    view_integer(start, &st);
+    // d = end - start in scratch_a.
+    Digit* d = scratch_a;
+    int ld;
+    bool d_negative;
+    nat_copy(e.digits, e.length, d);
+    if (e.negative != st.negative) {
+        ld = nat_add(d, e.length, st.digits, st.length);
+        d_negative = e.negative;
+    } else if (nat_cmp(e.digits, e.length, st.digits, st.length) >= 0) {
+        ld = nat_sub(d, e.length, st.digits, st.length);
+        d_negative = e.negative;
+    } else {
+        ld = nat_rsub(d, e.length, st.digits, st.length);
+        d_negative = !e.negative;
+    }
+    Value result = void_value;
+    *iterations = 0;
+    *truncated = false;
+    if (ld == 0) {
+        *iterations = 1;
+    } else if (s.length == 0) {
+        // No count follows from a zero step; running forever is no answer.
+        result = report_for(err_division_by_zero, step);
+    } else if (d_negative != s.negative) {
+        *iterations = 0;
+    } else if (ld < s.length) {
+        *iterations = 1;
+    } else if (ld - s.length >= 3) {
+        *truncated = true;
+    } else {
+        Digit q[4] = {0, 0, 0, 0};
+        int r;
+        int lq = nat_divmod(d, ld, s.digits, s.length, q, r, nullptr);
+        std::uint64_t qv = 0;
+        for (int i = lq - 1; i >= 0; --i) qv = (qv << 16) | q[i];
+        if (qv + 1 < (1ull << 32)) *iterations = qv + 1;
+        else *truncated = true;
+    }
+    if (*truncated) *iterations = 0xFFFFFFFFull;
+    return result;
+}
+
+// Carves the counter area below save_top: the step and the counter, which
+// starts at start.  void_value, or the result after "save stack overflow".
+Value for_counter_setup(Value step, Value start, ForCounter* fc) {
+    Magnitude s, st;
+    view_integer(step, &s);
+    view_integer(start, &st);
+    fc->ls = s.length;
+    int room = (st.length > fc->ls ? st.length : fc->ls) + 3;
+    int cells = (fc->ls + room + 1) / 2 + 1;
+    if (save_top - cells <= arg_top + 1) return report_for(err_save_stack_overflow, void_value);
+    save_top -= cells;
+    fc->step = reinterpret_cast<Digit*>(save_top);
+    fc->counter = fc->step + fc->ls;
+    nat_copy(s.digits, fc->ls, fc->step);
+    fc->step_negative = s.negative;
+    nat_fill(fc->counter, room, 0);
+    nat_copy(st.digits, st.length, fc->counter);
+    fc->lc = st.length;
+    fc->counter_negative = st.negative;
+    return void_value;
+}
+
+// The iterations: the counter into *cell, then the count statements at
+// stmts (or their compiled form).  void_value at the end or after a break, abort_value otherwise.
+Value run_for(Value* cell, const Value* bounds, Value* stmts, int count, std::uint64_t iterations, bool truncated,
+              ForCounter* fc, const Block* compiled) {
+    const Value* step_slot = bounds;
+    const Value* end_slot = bounds + 1;
+    const Value* start_slot = bounds + 2;
+    Value result = void_value;
+    // Counters and bounds of 32 bits (nearly every loop) count in a
+    // machine integer; the digit counter serves the rest.
+    std::int32_t first32 = 0, step32 = 0, end32 = 0;
+    bool machine = eval_fast_paths && iterations > 0 && !truncated && int_to_long(*start_slot, &first32) &&
+                   int_to_long(*step_slot, &step32) && int_to_long(*end_slot, &end32);
+    std::int64_t c = first32;
+    std::uint64_t done = 0;
+    LoopStatements body(stmts, count, iterations, compiled);
+    for (; done < iterations; ++done) {
+        poll_user_interrupt();
+        Value v = machine ? make_integer_int64(c)
+                          : make_integer(fc->counter_negative ? sign_negative : sign_positive, fc->counter, fc->lc);
+        // The cell is a symbol's value cell or a frame slot: neither moves.
+        *cell = v;
+        Value r = body.run();
+        if (r == abort_value) {
+            result = symbol_extra(abort_value) == keyword_break ? void_value : abort_value;
+            break;
+        }
+        if (machine) c += step32;
+        else add_signed(fc->counter, &fc->lc, &fc->counter_negative, fc->step, fc->ls, fc->step_negative);
+    }
+    if (truncated && done == iterations) report_error(keyword_for, "for-loop truncated", void_value);
+    return result;
+}
+
 }  // namespace
 
 Value eval_for(const Block* compiled) {
-    Value* saved_arg = arg_top;
-    Value* saved_work = work_top;
+    StackMark mark;
     Value* saved_save = save_top;
 
     // The control variable's cell.
@@ -242,6 +356,8 @@ Value eval_for(const Block* compiled) {
         return fail(keyword_for, err_internal, make_fixnum(tag_of(cv)));
     }
 
+    // The bounds on arg_stack (step, end, start from the bottom), the
+    // statements on work_stack.
     int n = header_count(node_cells()[0]);
     arg_push(node_cells()[4]);
     arg_push(node_cells()[3]);
@@ -270,102 +386,11 @@ Value eval_for(const Block* compiled) {
 
     std::uint64_t iterations = 0;
     bool truncated = false;
-    Digit* step = nullptr;
-    Digit* counter = nullptr;
-    int ls = 0, lc = 0;
-    bool step_negative = false, counter_negative = false;
-    if (result == void_value) {
-        Magnitude s, e, st;
-        view_integer(*step_slot, &s);
-        view_integer(*end_slot, &e);
-        view_integer(*start_slot, &st);
-        // d = end - start in scratch_a (no allocation until the counter is set up).
-        Digit* d = scratch_a;
-        int ld;
-        bool d_negative;
-        nat_copy(e.digits, e.length, d);
-        if (e.negative != st.negative) {
-            ld = nat_add(d, e.length, st.digits, st.length);
-            d_negative = e.negative;
-        } else if (nat_cmp(e.digits, e.length, st.digits, st.length) >= 0) {
-            ld = nat_sub(d, e.length, st.digits, st.length);
-            d_negative = e.negative;
-        } else {
-            ld = nat_rsub(d, e.length, st.digits, st.length);
-            d_negative = !e.negative;
-        }
-        if (ld == 0) {
-            iterations = 1;
-        } else if (s.length == 0) {
-            // No count follows from a zero step; running forever is no answer.
-            result = report_for(err_division_by_zero, *step_slot);
-        } else if (d_negative != s.negative) {
-            iterations = 0;
-        } else if (ld < s.length) {
-            iterations = 1;
-        } else if (ld - s.length >= 3) {
-            truncated = true;
-        } else {
-            Digit q[4] = {0, 0, 0, 0};
-            int r;
-            int lq = nat_divmod(d, ld, s.digits, s.length, q, r, nullptr);
-            std::uint64_t qv = 0;
-            for (int i = lq - 1; i >= 0; --i) qv = (qv << 16) | q[i];
-            if (qv + 1 < (1ull << 32)) iterations = qv + 1;
-            else truncated = true;
-        }
-        if (truncated) iterations = 0xFFFFFFFFull;
-
-        if (result == void_value && iterations > 0) {
-            // The counter area: the step and the running counter, below save_top.
-            ls = s.length;
-            int room = (st.length > ls ? st.length : ls) + 3;
-            int cells = (ls + room + 1) / 2 + 1;
-            if (save_top - cells <= arg_top + 1) {
-                result = report_for(err_save_stack_overflow, void_value);
-            } else {
-                save_top -= cells;
-                step = reinterpret_cast<Digit*>(save_top);
-                counter = step + ls;
-                nat_copy(s.digits, ls, step);
-                step_negative = s.negative;
-                nat_fill(counter, room, 0);
-                nat_copy(st.digits, st.length, counter);
-                lc = st.length;
-                counter_negative = st.negative;
-            }
-        }
-    }
-
-    if (result == void_value) {
-        // Counters and bounds of 32 bits (nearly every loop) count in a
-        // machine integer; the digit counter serves the rest.
-        std::int32_t first32 = 0, step32 = 0, end32 = 0;
-        bool machine = eval_fast_paths && iterations > 0 && !truncated && int_to_long(*start_slot, &first32) &&
-                       int_to_long(*step_slot, &step32) && int_to_long(*end_slot, &end32);
-        std::int64_t c = first32;
-        std::uint64_t done = 0;
-        LoopStatements body(stmts, count, iterations, compiled);
-        for (; done < iterations; ++done) {
-            poll_user_interrupt();
-            Value v = machine ? make_integer_int64(c)
-                              : make_integer(counter_negative ? sign_negative : sign_positive, counter, lc);
-            // The cell is a symbol's value cell or a frame slot: neither moves.
-            *cell = v;
-            Value r = body.run();
-            if (r == abort_value) {
-                result = symbol_extra(abort_value) == keyword_break ? void_value : abort_value;
-                break;
-            }
-            if (machine) c += step32;
-            else add_signed(counter, &lc, &counter_negative, step, ls, step_negative);
-        }
-        if (truncated && done == iterations) report_error(keyword_for, "for-loop truncated", void_value);
-    }
-
+    ForCounter fc;
+    if (result == void_value) result = for_iteration_count(*step_slot, *end_slot, *start_slot, &iterations, &truncated);
+    if (result == void_value && iterations > 0) result = for_counter_setup(*step_slot, *start_slot, &fc);
+    if (result == void_value) result = run_for(cell, step_slot, stmts, count, iterations, truncated, &fc, compiled);
     save_top = saved_save;
-    arg_top = saved_arg;
-    work_top = saved_work;
     return result;
 }
 

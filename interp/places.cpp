@@ -12,23 +12,23 @@
 namespace {
 Place node_target(Value node, Value* place) {
     unsigned t = tag_of(node);
-    if (t != tag_special_call1 && t != tag_special_call2 && t != tag_builtin_call2) return {place_none, nullptr};
+    if (t != tag_special_call1 && t != tag_special_call2 && t != tag_builtin_call2) return {place_none, nullptr, nullptr, nullptr};
     Value f = value_address(node)[0];
-    if (f == index_symbol) return {place_element, place};
-    if (f == subarray_symbol) return {place_subarray, place};
-    if (f == field_symbol) return {place_field, place};
-    if (f == deref_symbol) return {place_pointer, place};
-    return {place_none, nullptr};
+    if (f == index_symbol) return {place_element, place, nullptr, nullptr};
+    if (f == subarray_symbol) return {place_subarray, place, nullptr, nullptr};
+    if (f == field_symbol) return {place_field, place, nullptr, nullptr};
+    if (f == deref_symbol) return {place_pointer, place, nullptr, nullptr};
+    return {place_none, nullptr, nullptr, nullptr};
 }
 
 Place symbol_target(Value sym) {
     unsigned kind = symbol_kind_of(sym);
     if (kind == sym_unbound) {
         set_symbol_kind(sym, sym_variable);
-        return {place_new_global, &symbol_value_cell(sym)};
+        return {place_new_global, &symbol_value_cell(sym), nullptr, nullptr};
     }
-    if (kind == sym_variable) return {place_cell, &symbol_value_cell(sym)};
-    return {place_none, nullptr};
+    if (kind == sym_variable) return {place_cell, &symbol_value_cell(sym), nullptr, nullptr};
+    return {place_none, nullptr, nullptr, nullptr};
 }
 }  // namespace
 
@@ -36,18 +36,18 @@ Place resolve_target(Value* t) {
     Value e = *t;
     switch (tag_of(e)) {
     case tag_local:
-        return {place_cell, frame_base + payload_of(e)};
+        return {place_cell, frame_base + payload_of(e), nullptr, nullptr};
     case tag_symbol:
         return symbol_target(e);
     case tag_var_param: {
         Value* slot = frame_base + payload_of(e);
         Value r = *slot;
         if (tag_of(r) == tag_symbol) return symbol_target(r);
-        if (tag_of(r) == tag_arg_slot) return {place_cell, region_a + payload_of(r)};
+        if (tag_of(r) == tag_arg_slot) return {place_cell, region_a + payload_of(r), nullptr, nullptr};
         return node_target(r, slot);
     }
     default:
-        if (is_immediate(e)) return {place_none, nullptr};
+        if (is_immediate(e)) return {place_none, nullptr, nullptr, nullptr};
         return node_target(e, t);
     }
 }

@@ -386,37 +386,45 @@ char progress_char(std::uint32_t i) {
     return char('0' + (v / 128) % 8);
 }
 
-}  // namespace
+// --- cf_factorize in steps --------------------------------------------------------------------
 
-Value builtin_cf_factorize(int n) {
-    Value self = cf_factorize_symbol;
-    Value* a = handler_args(n);
-    if (!check_integer_args(self, a, n)) return abort_with_error();
-    {
-        std::uintptr_t here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-        long free_bytes = here > machine_stack_floor ? long(here - machine_stack_floor) : 0;
-        if (free_bytes - 4092 < 32000) return fail(self, err_memory_for_evaluation, void_value);
-    }
+// Bytes of machine stack that cf_factorize keeps back, and the bytes its run
+// needs beyond them (the local storage area and the frames below it).
+constexpr long cf_stack_reserve = 4092;
+constexpr long cf_stack_needed = 32000;
+// Longest N in Digits (below 16 in its top Digit at that length): with a
+// spare scratch region of at least cf_long_spare_bytes, and without.
+constexpr int cf_max_digits_spare = 16, cf_max_digits = 10;
+constexpr long cf_long_spare_bytes = 32000;
+// Multipliers k from 1 up to below this; others mean k = 1.
+constexpr Digit cf_multiplier_limit = 1024;
+
+// The size limit on N and the multiplier: the multiplier, or 0 after the
+// report "number too big".
+Digit cf_checks(Value self, const Value* a, int n, long spare) {
     IntView nv;
     int_view(a[0], &nv);
-    const long spare = scratch_region_words(scratch_region_spare);
-    const int maxlen = 2 * spare >= 32000 ? 16 : 10;
-    if (!(nv.length < maxlen || (nv.length == maxlen && nv.digits[nv.length - 1] < 16)))
-        return fail(self, err_number_too_big, a[n - 1]);
+    const int maxlen = 2 * spare >= cf_long_spare_bytes ? cf_max_digits_spare : cf_max_digits;
+    if (!(nv.length < maxlen || (nv.length == maxlen && nv.digits[nv.length - 1] < 16))) {
+        report_error(self, err_number_too_big, a[n - 1]);
+        return 0;
+    }
     Digit k = 1;
     if (n >= 2) {
         IntView kv;
         int_view(a[1], &kv);
         k = kv.length ? kv.digits[0] : 0;
-        if (k == 0 || k >= 1024) k = 1;
+        if (k == 0 || k >= cf_multiplier_limit) k = 1;
     }
-    Cf c{};
-    c.N = nv.digits;
-    c.nN = nv.length;
-    c.z = cf_sizes(nv.length, nv.length ? nv.digits[nv.length - 1] : 0,
-                   nat_bit_length(nv.digits, nv.length), spare);
-    const int a_room = c.z.a, o_room = c.z.o, e = c.z.e, rows = 16 * e;
+    return k;
+}
 
+// Carves every work value of c: the expansion in scratch_a, the square root
+// in scratch_b, the matrix and the relations in the spare region and the
+// caller's local area (cf_local_words Digits).  False when something does
+// not fit.
+bool cf_carve(Cf& c, long spare, Digit* local) {
+    const int a_room = c.z.a, o_room = c.z.o, e = c.z.e, rows = 16 * e;
     // The expansion in scratch_a: every value is below 2·sqrt(M)·q or N·q
     // before its reduction, so a + o + 4 Digits hold any of them.
     ScratchCursor ca = scratch_open(scratch_region_a);
@@ -425,7 +433,7 @@ Value builtin_cf_factorize(int n) {
     for (Num* v : vars) {
         v->d = scratch_carve(&ca, 2 * vw);
         v->n = 0;
-        if (!v->d) return fail(self, err_memory_for_evaluation, void_value);
+        if (!v->d) return false;
     }
     // The square root in scratch_b: V collects at most one Q per relation.
     ScratchCursor cb = scratch_open(scratch_region_b);
@@ -433,16 +441,15 @@ Value builtin_cf_factorize(int n) {
     Num* sq[] = {&c.V, &c.Vq, &c.Vc};
     for (Num* v : sq) {
         v->d = scratch_carve(&cb, c.vroom);
-        if (!v->d) return fail(self, err_memory_for_evaluation, void_value);
+        if (!v->d) return false;
     }
     Num* sm[] = {&c.X, &c.Y, &c.g, &c.Qq, &c.prod};
     for (Num* v : sm) {
         v->d = scratch_carve(&cb, 2L * vw);
-        if (!v->d) return fail(self, err_memory_for_evaluation, void_value);
+        if (!v->d) return false;
     }
 
     // The two storage areas.
-    Digit local[cf_local_words];
     Digit *mat_area, *rel_area;
     long mat_words, rel_words;
     Digit* spare_base = scratch_region_base(scratch_region_spare);
@@ -468,11 +475,14 @@ Value builtin_cf_factorize(int n) {
     c.rel_Q = scratch_carve(&cr, long(rows) * o_room);
     c.perm = scratch_carve(&cr, rows);
     c.fb = scratch_carve(&cr, c.z.F);
-    if (!c.matrix || !c.rel_A || !c.rel_Q || !c.perm || !c.fb)
-        return fail(self, err_memory_for_evaluation, void_value);
+    if (!c.matrix || !c.rel_A || !c.rel_Q || !c.perm || !c.fb) return false;
     for (int i = 0; i < rows; ++i) c.perm[i] = Digit(i);
+    return true;
+}
 
-    // Start: M = k·N, W = isqrt(M), Q = M − W².
+// Start: M = k·N, W = isqrt(M), Q = M − W².  When Q is 0, W shares a factor
+// with N: the result, gcd(W, N); otherwise 0 and the expansion is set up.
+Value cf_start(Cf& c, Digit k) {
     c.M.n = nat_mul_word(c.N, c.nN, k, c.M.d);
     Num W = c.A;   // A = W at the start
     W.n = nat_isqrt(c.M.d, c.M.n, W.d, nullptr);
@@ -493,14 +503,22 @@ Value builtin_cf_factorize(int n) {
     set_small(c.Ap, 1);
     c.A.n = nat_mod(c.A.d, c.A.n, c.N, c.nN, nullptr);
     c.sigma = -1;
+    return 0;
+}
 
-    // Factor base: 2, then the odd primes q with (M/q) = 1.
+// Factor base: 2, then the odd primes q with (M/q) = 1.
+void cf_factor_base(Cf& c) {
     int count = 0;
     c.fb[count++] = 2;
     for (unsigned q = 3; count < c.z.F && q < 65536; q += 2) {
         if (is_small_prime(Digit(q)) && word_jacobi(nat_mod_word(c.M.d, c.M.n, Digit(q)), Digit(q)) == 1)
             c.fb[count++] = Digit(q);
     }
+}
+
+// The expansion, collecting relations until a dependency gives a factor:
+// the factor, or 0 (no factor, too many dependencies, the user interrupt).
+Value cf_run(Cf& c) {
     put_format(stdout_stream, "~%CF-algorithm: factorbase 2 ... ~D of length ~D", c.fb[c.z.F - 1], c.z.F);
     new_line(stdout_stream);
     progress("working ");
@@ -537,4 +555,32 @@ Value builtin_cf_factorize(int n) {
         ++i;
     }
     return zero_value;
+}
+
+}  // namespace
+
+Value builtin_cf_factorize(int n) {
+    Value self = cf_factorize_symbol;
+    Value* a = handler_args(n);
+    if (!check_integer_args(self, a, n)) return abort_with_error();
+    {
+        std::uintptr_t here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+        long free_bytes = here > machine_stack_floor ? long(here - machine_stack_floor) : 0;
+        if (free_bytes - cf_stack_reserve < cf_stack_needed) return fail(self, err_memory_for_evaluation, void_value);
+    }
+    const long spare = scratch_region_words(scratch_region_spare);
+    Digit k = cf_checks(self, a, n, spare);
+    if (k == 0) return abort_with_error();
+    IntView nv;
+    int_view(a[0], &nv);
+    Cf c{};
+    c.N = nv.digits;
+    c.nN = nv.length;
+    c.z = cf_sizes(nv.length, nv.length ? nv.digits[nv.length - 1] : 0,
+                   nat_bit_length(nv.digits, nv.length), spare);
+    Digit local[cf_local_words];
+    if (!cf_carve(c, spare, local)) return fail(self, err_memory_for_evaluation, void_value);
+    if (Value g = cf_start(c, k)) return g;
+    cf_factor_base(c);
+    return cf_run(c);
 }

@@ -46,3 +46,24 @@ Value current_ident_symbol();
 // Whether the current token is the identifier of exactly `word`.
 bool at_word(Value word);
 
+// --- shared by the statement, declaration and definition parsers -------------------------
+// The failure marker of a routine that has already reported.
+Value fail_marker();
+// "<word> expected" for the word's name (a static buffer).
+const char* expected_text(Value word);
+// Whether sym is a syntax word (kind 160), which ends a statement list.
+bool is_word_kind(Value sym);
+// Copies the top n work_stack entries to arg_stack (same order) and makes a
+// tuple of them; pops the work entries, leaves the tuple pushed on
+// arg_stack.  May collect.
+Value tuple_from_work(int n);
+// A tuple of the top n arg_stack entries in stack order (deepest first);
+// pops them and pushes the tuple.  May collect.
+Value tuple_from_args(int n);
+
+enum GroupMode { group_var, group_param, group_field, group_external };
+// One group: names on arg_stack, one prototype per name on work_stack.
+// Returns the name count; 0 when the section ended at a name of kind above
+// 15 (*ending); -1 for a malformed group; -2 after an end-of-input report.
+// Nothing stays pushed unless the result is positive.  May collect.
+int parse_group(GroupMode mode, Value* ending, bool* had_default);

@@ -148,8 +148,8 @@ Value combine(Value op) {
 }
 
 // --- argument lists ----------------------------------------------------------------------------------
-int parse_arguments(Value, int closing) {
-    Value* a0 = arg_top;
+int parse_arguments(int closing) {
+    ArgMark mark;
     step(true);
     int n = 0;
     if (cur() == closing) {
@@ -159,7 +159,6 @@ int parse_arguments(Value, int closing) {
     for (;;) {
         Value e = parse_expression(reader_stream, 0);
         if (failed(e)) {
-            arg_top = a0;
             return -1;
         }
         arg_push(e);
@@ -172,10 +171,10 @@ int parse_arguments(Value, int closing) {
         if (t == closing) break;
         if (t == TOK_EOF) parse_error(syntax_error_symbol, err_unexpected_eof, void_value);
         else parse_error(syntax_error_symbol, err_rparen_expected, void_value);
-        arg_top = a0;
         return -1;
     }
     step(false);
+    mark.keep();
     return n;
 }
 
@@ -202,7 +201,7 @@ static Value parse_call(Value* slot) {
     }
     bool help = fn == help_builtin() && fn != void_value;
     if (help) parser_set(IN_HELP_ARGS);
-    int n = parse_arguments(reader_stream, TOK_RPAREN);
+    int n = parse_arguments(TOK_RPAREN);
     if (help) parser_clear(IN_HELP_ARGS);
     if (n < 0) return syntax_error_symbol;
     Value node = build_call(*slot, n);
@@ -213,7 +212,7 @@ static Value parse_call(Value* slot) {
 // Indexing of the value at *slot; the current token is '['.
 static Value parse_index(Value* slot) {
     (void)slot;
-    Value* a0 = arg_top;
+    ArgMark mark;
     step(true);
     Value i = parse_expression(reader_stream, 0);
     if (failed(i)) return i;
@@ -228,7 +227,6 @@ static Value parse_index(Value* slot) {
         } else {
             j = parse_expression(reader_stream, 0);
             if (failed(j)) {
-                arg_top = a0;
                 return j;
             }
         }
@@ -238,14 +236,12 @@ static Value parse_index(Value* slot) {
         arg_push(p);
     }
     if (cur() != TOK_RBRACKET) {
-        arg_top = a0;
         if (cur() == TOK_EOF) return parse_error(syntax_error_symbol, err_unexpected_eof, void_value);
         return parse_error(syntax_error_symbol, err_rbracket_expected, void_value);
     }
     step(false);
     // The indexed value lies directly below the index on the stack.
     Value node = make_call_node(range ? subarray_symbol : index_symbol, 2);
-    arg_top = a0;
     return node;
 }
 
@@ -267,7 +263,7 @@ static Value parse_field() {
 // --- expressions --------------------------------------------------------------------------------------------
 Value parse_expression(Value, int min_power) {
     check_depth();
-    Value* a0 = arg_top;
+    ArgMark mark;
     bool complete = false;
     Value left = parse_primary(reader_stream, &complete);
     if (complete || failed(left)) return left;
@@ -289,17 +285,17 @@ Value parse_expression(Value, int min_power) {
             op = token_operator(t);
         } else if (t == TOK_LPAREN) {
             Value node = parse_call(slot);
-            if (failed(node)) { arg_top = a0; return node; }
+            if (failed(node)) return node;
             *slot = node;
             continue;
         } else if (t == TOK_LBRACKET) {
             Value node = parse_index(slot);
-            if (failed(node)) { arg_top = a0; return node; }
+            if (failed(node)) return node;
             *slot = node;
             continue;
         } else if (t == TOK_FIELD_DOT) {
             Value node = parse_field();
-            if (failed(node)) { arg_top = a0; return node; }
+            if (failed(node)) return node;
             *slot = node;
             continue;
         } else if (t == TOK_CARET) {
@@ -314,7 +310,6 @@ Value parse_expression(Value, int min_power) {
         if (p < 0 || p < min_power) break;
         if (p == min_power) {
             if (p == 500) {
-                arg_top = a0;
                 step(false);
                 return parse_error(syntax_error_symbol, "", op);
             }
@@ -322,19 +317,17 @@ Value parse_expression(Value, int min_power) {
         }
         step(false);
         Value right = parse_expression(reader_stream, p);
-        if (failed(right)) { arg_top = a0; return right; }
+        if (failed(right)) return right;
         if (right == eof_symbol && cur() == TOK_EOF) {
-            arg_top = a0;
             return parse_error(syntax_error_symbol, err_unexpected_eof, void_value);
         }
         arg_push(right);
         Value r = combine(op);
         arg_top = slot;
-        if (r == abort_value) { arg_top = a0; return r; }
+        if (r == abort_value) return r;
         *slot = r;
     }
     Value r = *slot;
-    arg_top = a0;
     return r;
 }
 
@@ -372,7 +365,7 @@ Value parse_primary(Value, bool* complete) {
     switch (t) {
     case TOK_LPAREN:
     case TOK_LBRACE: {
-        int n = parse_arguments(reader_stream, t == TOK_LPAREN ? TOK_RPAREN : TOK_RBRACE);
+        int n = parse_arguments(t == TOK_LPAREN ? TOK_RPAREN : TOK_RBRACE);
         if (n < 0) return syntax_error_symbol;
         if (n == 1 && t == TOK_LPAREN) return arg_pop();
         Value node = make_n_node(tag_builtin_calln, vector_symbol, n);

@@ -30,7 +30,7 @@ Value parse_expression(Value stream, int min_power);
 Value parse_primary(Value stream, bool* complete);
 // Expressions up to `closing` (TOK_RPAREN or TOK_RBRACE) pushed on arg_stack
 // in order; their number, or -1 after a failure (nothing left pushed).
-int parse_arguments(Value stream, int closing);
+int parse_arguments(int closing);
 // Error recovery: tokens up to TOK_EOL / TOK_EOF; at the terminal the console
 // then starts a fresh input at the next read.
 void skip_to_line_end(Value stream);

@@ -27,16 +27,14 @@
 #include "interp/control.h"
 #include "output/text.h"
 #include "tests/support/runtime.h"
+#include "tests/support/seed.h"
 
 void arg_spec_register();
 void text_symbol_register();
 
 namespace {
 
-std::uint64_t test_seed() {
-    const char* s = std::getenv("QALDOR_TEST_SEED");
-    return s ? std::strtoull(s, nullptr, 10) : 20240612u;
-}
+std::uint64_t suite_seed() { return test_seed(20240612u); }
 
 void fresh_runtime() {
     heap_init(0);
@@ -108,7 +106,7 @@ TEST_F(DataTest, IndexRangeStaysInside) {
         EXPECT_EQ(start, c.start) << c.s << ".." << c.e << " of " << c.L;
         EXPECT_EQ(count, c.count) << c.s << ".." << c.e << " of " << c.L;
     }
-    std::mt19937_64 rng(test_seed());
+    std::mt19937_64 rng(suite_seed());
     std::uniform_int_distribution<int> d(-65535, 65535), len(0, 70);
     for (int i = 0; i < 2000; ++i) {
         int s = i % 3 ? d(rng) % 80 : d(rng), e = i % 5 ? d(rng) % 80 : d(rng), L = len(rng);
@@ -158,7 +156,7 @@ TEST_F(DataTest, ElementStoreRefusesOutsideIndices) {
 }
 
 TEST_F(DataTest, SubarrayStoreMatchesModel) {
-    std::mt19937_64 rng(test_seed() + 1);
+    std::mt19937_64 rng(suite_seed() + 1);
     for (int round = 0; round < 400; ++round) {
         int L = static_cast<int>(rng() % 12), M = static_cast<int>(rng() % 12);
         std::vector<unsigned char> c(L), v(M);
@@ -204,7 +202,7 @@ std::mt19937 chaos_rng;
 int chaotic(Value, Value) { return static_cast<int>(chaos_rng() % 3) - 1; }
 
 TEST_F(DataTest, ShellSortOrdersAndKeepsEveryElement) {
-    std::mt19937_64 rng(test_seed() + 2);
+    std::mt19937_64 rng(suite_seed() + 2);
     const int sizes[] = {0, 1, 2, 3, 16, 17, 18, 100, 421, 422, 2100};
     for (int n : sizes) {
         std::vector<Value> a(n);
@@ -252,7 +250,7 @@ std::vector<unsigned char> model_shift(std::vector<unsigned char> b, long long k
 }
 
 TEST_F(DataTest, ShiftMatchesBitModel) {
-    std::mt19937_64 rng(test_seed() + 3);
+    std::mt19937_64 rng(suite_seed() + 3);
     for (int round = 0; round < 3000; ++round) {
         int L = static_cast<int>(rng() % 10);
         std::vector<unsigned char> b(L + 2);
@@ -306,7 +304,7 @@ Value int_value(__int128 n) {
 }
 
 TEST_F(DataTest, ByteStringIsResidueModulo256PowerN) {
-    std::mt19937_64 rng(test_seed() + 4);
+    std::mt19937_64 rng(suite_seed() + 4);
     for (int round = 0; round < 500; ++round) {
         int bits = static_cast<int>(rng() % 100);
         __int128 x = static_cast<__int128>(rng()) << 36 ^ rng();

@@ -28,15 +28,13 @@
 #include "numtheory/modular.h"
 #include "output/text.h"
 #include "tests/support/runtime.h"
+#include "tests/support/seed.h"
 
 namespace {
 
 using i128 = __int128;
 
-std::uint64_t test_seed() {
-    const char* s = std::getenv("QALDOR_TEST_SEED");
-    return s ? std::strtoull(s, nullptr, 10) : 20240611u;
-}
+std::uint64_t suite_seed() { return test_seed(20240611u); }
 
 // --- runtime --------------------------------------------------------------------------
 
@@ -192,7 +190,7 @@ TEST_F(Integers, DivModSignsFollowFloorDivision) {
 }
 
 TEST_F(Integers, RandomOperandsAgreeWithInt128) {
-    std::mt19937_64 rng(test_seed());
+    std::mt19937_64 rng(suite_seed());
     for (int round = 0; round < 2; ++round) {
         gc_stress = round == 1;   // every allocation collects and moves everything
         for (int i = 0; i < 400; ++i) {
@@ -248,7 +246,7 @@ TEST_F(Integers, FixnumBignumBoundaries) {
 // --- long operands against identities -------------------------------------------------------
 
 TEST_F(Integers, LongDivisionIdentity) {
-    std::mt19937_64 rng(test_seed() + 1);
+    std::mt19937_64 rng(suite_seed() + 1);
     for (int i = 0; i < 40; ++i) {
         int m = 1 + static_cast<int>(rng() % 4000);
         int n = 1 + static_cast<int>(rng() % (m + 2 < 4900 - m ? m + 2 : 4900 - m));
@@ -279,7 +277,7 @@ TEST_F(Integers, LongDivisionIdentity) {
 }
 
 TEST_F(Integers, LongSumsDifferencesAndRoots) {
-    std::mt19937_64 rng(test_seed() + 2);
+    std::mt19937_64 rng(suite_seed() + 2);
     for (int i = 0; i < 30; ++i) {
         int m = static_cast<int>(rng() % 5000), n = static_cast<int>(rng() % 5000);
         arg_push(random_int(rng, m));
@@ -410,7 +408,7 @@ TEST_F(Integers, ProductLengthRule) {
 }
 
 TEST_F(Integers, SumAndProductOfVectors) {
-    std::mt19937_64 rng(test_seed() + 3);
+    std::mt19937_64 rng(suite_seed() + 3);
     EXPECT_EQ(call(sum_symbol, {make_vector(0)}), zero_value);
     EXPECT_EQ(call(product_symbol, {make_vector(0)}), make_fixnum(1));
     // Many large fixnums: the total is far beyond one Digit.
@@ -563,7 +561,7 @@ TEST_F(Integers, ArgumentAccess) {
     for (const Case& c : cases) {
         std::int32_t got = 12345;
         EXPECT_EQ(int_to_long(int_value(c.v), &got), c.fits) << show(c.v);
-        if (c.fits) EXPECT_EQ(got, c.as_long);
+        if (c.fits) { EXPECT_EQ(got, c.as_long); }
     }
     std::int32_t dummy;
     EXPECT_FALSE(int_to_long(make_char('a'), &dummy));

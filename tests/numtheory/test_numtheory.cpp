@@ -16,15 +16,13 @@
 #include "numtheory/modular.h"
 #include "numtheory/montgomery.h"
 #include "numtheory/primes.h"
+#include "tests/support/seed.h"
 
 namespace {
 
 using Nat = std::vector<Digit>;
 
-std::uint32_t test_seed() {
-    const char* s = std::getenv("QALDOR_TEST_SEED");
-    return s ? std::uint32_t(std::strtoul(s, nullptr, 10)) : 20240611u;
-}
+std::uint32_t suite_seed() { return static_cast<std::uint32_t>(test_seed(20240611u)); }
 
 void norm(Nat& x) {
     while (!x.empty() && x.back() == 0) x.pop_back();
@@ -36,11 +34,6 @@ Nat from_u64(std::uint64_t v) {
         v >>= 16;
     }
     return x;
-}
-std::uint64_t to_u64(const Nat& x) {
-    std::uint64_t v = 0;
-    for (int i = int(x.size()) - 1; i >= 0; --i) v = (v << 16) | x[i];
-    return v;
 }
 // 2^k - c for small c.
 Nat pow2_minus(int k, unsigned c) {
@@ -176,7 +169,7 @@ std::string hex(const Nat& x) {
 // --- modular power ------------------------------------------------------------------
 
 TEST(ModPow, AgreesWithShiftAndAddReferenceOnAllPaths) {
-    std::mt19937 g(test_seed());
+    std::mt19937 g(suite_seed());
     // Lengths cover the 64-bit path (1..4), Montgomery (odd, 5..) and the
     // kernel path (even moduli above 4 Digits).
     for (int len : {1, 2, 3, 4, 5, 6, 9, 16, 33}) {
@@ -221,7 +214,7 @@ Nat kernel_powmod(const Nat& b, const Nat& e, const Nat& m) {
 // Digit 0x8000 over zeros, 2^k + 1), bases next to the modulus and
 // exponents of all ones: the Montgomery power against the kernel's.
 TEST(ModPow, FastReductionAroundItsCutOver) {
-    std::mt19937 g(test_seed());
+    std::mt19937 g(suite_seed());
     const int c = 4 * QALDOR_MONT_FAST_LIMBS;
     for (int len : {c - 4, c - 1, c, c + 1, c + 4, 2 * c + 3, 255, 257, 5000}) {
         for (int pattern = 0; pattern < 4; ++pattern) {
@@ -259,7 +252,7 @@ TEST(ModPow, FermatForKnownPrimes) {
     std::vector<Nat> primes;
     for (int p : {61, 89, 127, 521, 607, 1279}) primes.push_back(pow2_minus(p, 1));
     primes.push_back(pow2_minus(64, 59));
-    std::mt19937 g(test_seed() + 1);
+    std::mt19937 g(suite_seed() + 1);
     for (const Nat& p : primes) {
         Nat e = p;
         ref_sub(e, Nat{1});
@@ -278,7 +271,7 @@ TEST(ModPow, FermatForKnownPrimes) {
 TEST(ModPow, ProductOfPowersIdentityOnLargeOperands) {
     // b^(e1+e2) = b^e1 · b^e2 (mod m), sizes up to the Montgomery arena's
     // top; the product is checked with the reference modular product.
-    std::mt19937 g(test_seed() + 2);
+    std::mt19937 g(suite_seed() + 2);
     for (int len : {40, 200, 1000}) {
         for (int odd = 0; odd < 2; ++odd) {
             Nat m = random_nat(g, len);
@@ -328,7 +321,7 @@ int ref_jacobi(std::int64_t a, std::uint64_t m) {   // m odd, by factoring m
 }  // namespace
 
 TEST(Jacobi, MatchesEulerCriterionReference) {
-    std::mt19937 g(test_seed() + 3);
+    std::mt19937 g(suite_seed() + 3);
     for (int rep = 0; rep < 2000; ++rep) {
         std::uint64_t m = (g() % 20000) * 2 + 1;
         std::int64_t a = std::int64_t(g() % 100000) - 50000;
@@ -339,7 +332,7 @@ TEST(Jacobi, MatchesEulerCriterionReference) {
         int got = nat_jacobi(a < 0, ad.data(), int(from_u64(std::uint64_t(a < 0 ? -a : a)).size()), md.data(),
                              int(from_u64(m).size()));
         ASSERT_EQ(got, want) << a << "/" << m;
-        if (a >= 0 && a < 65536 && m < 65536) ASSERT_EQ(word_jacobi(Digit(a), Digit(m)), want) << a << "/" << m;
+        if (a >= 0 && a < 65536 && m < 65536) { ASSERT_EQ(word_jacobi(Digit(a), Digit(m)), want) << a << "/" << m; }
     }
 }
 
@@ -359,7 +352,7 @@ TEST(Jacobi, KnownValues) {
 // --- inverse_cofactor ---------------------------------------------------------------------
 
 TEST(InverseCofactor, CofactorIdentityOnRandomOperands) {
-    std::mt19937 g(test_seed() + 4);
+    std::mt19937 g(suite_seed() + 4);
     for (int len : {1, 2, 3, 8, 40, 300}) {
         for (int rep = 0; rep < 8; ++rep) {
             Nat x = random_nat(g, len + int(g() % 3)), y = random_nat(g, len);
@@ -451,7 +444,7 @@ Nat stepwise_cofactor(const Nat& x, const Nat& y) {
 // consecutive Fibonacci numbers (every quotient 1), y dividing x, x = y − 1,
 // large common factors, all-ones Digits.
 TEST(InverseCofactor, SameCofactorAsTheStepwiseLoop) {
-    std::mt19937 g(test_seed() + 5);
+    std::mt19937 g(suite_seed() + 5);
     for (int len : {1, 2, 4, 5, 8, 9, 16, 17, 33, 100, 700, 2497}) {
         for (int shape = 0; shape < 6; ++shape) {
             Nat x, y;
@@ -569,7 +562,7 @@ TEST(Sieve, MatchesTrialDivision) {
 }
 
 TEST(TrialFactor16, SmallestPrimeFactorInRange) {
-    std::mt19937 g(test_seed() + 5);
+    std::mt19937 g(suite_seed() + 5);
     auto ref = [](std::uint64_t x, unsigned lo, unsigned hi) -> unsigned {
         for (unsigned q = lo; q <= hi; ++q)
             if (ref_is_prime(q) && x % q == 0) return q;
@@ -676,7 +669,7 @@ TEST(StrongProbablePrime, RefusesWhenTheRoomIsShort) {
 // --- random generator -------------------------------------------------------------------------
 
 TEST(Random, StepsFollowTheRecurrence) {
-    std::mt19937 g(test_seed() + 6);
+    std::mt19937 g(suite_seed() + 6);
     for (int rep = 0; rep < 1000; ++rep) {
         std::uint64_t s = (std::uint64_t(g()) << 16 ^ g()) & ((1ull << 48) - 1);
         for (int i = 0; i < 3; ++i) random_state[i] = Digit(s >> (16 * i));

@@ -19,6 +19,7 @@
 #include "output/print.h"
 #include "output/text.h"
 #include "tests/support/runtime.h"
+#include "tests/support/seed.h"
 
 namespace {
 
@@ -28,10 +29,7 @@ void fresh_runtime() {
     readable_output = false;
 }
 
-unsigned test_seed() {
-    const char* s = std::getenv("QALDOR_TEST_SEED");
-    return s ? static_cast<unsigned>(std::strtoul(s, nullptr, 10)) : 20240611u;
-}
+unsigned suite_seed() { return static_cast<unsigned>(test_seed(20240611u)); }
 
 // Digits of a magnitude in a base by repeated long division: the reference.
 std::string ref_digits(std::vector<Digit> x, unsigned base) {
@@ -51,17 +49,6 @@ std::string ref_digits(std::vector<Digit> x, unsigned base) {
 }
 
 // Separators every g digits from the right.
-std::string ref_group(const std::string& d, int g) {
-    if (g <= 1) return d;
-    std::string out;
-    int n = static_cast<int>(d.size());
-    for (int i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % g == 0) out.push_back('_');
-        out.push_back(d[i]);
-    }
-    return out;
-}
-
 Value integer_from(std::uint8_t sign, const std::vector<Digit>& mag) {
     return make_integer(sign, mag.data(), static_cast<int>(mag.size()));
 }
@@ -94,7 +81,7 @@ std::vector<Digit> pow2(int k) {
 // four bases, ungrouped, against the reference.
 TEST(PrintInteger, DigitsMatchReferenceInEveryBase) {
     fresh_runtime();
-    std::mt19937 rng(test_seed());
+    std::mt19937 rng(suite_seed());
     const unsigned bases[] = {2, 8, 10, 16};
     for (int len : {1, 2, 3, 4, 7, 16, 61, 200}) {
         for (int rep = 0; rep < 4; ++rep) {
@@ -115,7 +102,7 @@ TEST(PrintInteger, DigitsMatchReferenceInEveryBase) {
                 std::string joined;
                 for (char c : got)
                     if (c != '\n') joined.push_back(c);
-                ASSERT_EQ(joined, expect) << "seed " << test_seed() << " base " << b << " len " << len;
+                ASSERT_EQ(joined, expect) << "seed " << suite_seed() << " base " << b << " len " << len;
                 char text[4000];
                 int n = integer_digit_text(x.data(), len, static_cast<int>(b), text);
                 ASSERT_EQ(std::string(text, n), expect);
@@ -195,7 +182,7 @@ TEST(PrintInteger, LongNumbersWrapBetweenChunks) {
             if (i == got.size() || got[i] == '\n') {
                 size_t len = i - line_start;
                 EXPECT_LE(len, 78u) << "group " << group;   // put_token breaks before max_column - len
-                if (group > 1 && i < got.size()) EXPECT_EQ(got[i - 1], '_') << "a group was split";
+                if (group > 1 && i < got.size()) { EXPECT_EQ(got[i - 1], '_') << "a group was split"; }
                 line_start = i + 1;
             } else if (got[i] != '_') {
                 joined.push_back(got[i]);

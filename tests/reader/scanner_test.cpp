@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "reader/scanner.h"
+#include "tests/support/seed.h"
 
 namespace {
 
@@ -100,15 +101,14 @@ TEST(ScanNumberText, FloatRecord) {
         EXPECT_EQ(used, static_cast<int>(std::string(c.text).size())) << c.text;
         EXPECT_EQ(number_literal.exponent, c.exponent) << c.text;
         EXPECT_EQ(literal_digits_now(), ref_digits(c.mantissa, 10)) << c.text;
-        if (c.precision) EXPECT_EQ(literal_precision, c.precision) << c.text;
+        if (c.precision) { EXPECT_EQ(literal_precision, c.precision) << c.text; }
     }
 }
 
 // Long random decimal and hex numbers, with '_' groups inserted, agree with
 // the reference; lengths near the text limit included.
 TEST(ScanNumberText, LongRandomNumbers) {
-    unsigned seed = 20240601;
-    if (const char* s = std::getenv("QALDOR_TEST_SEED")) seed = static_cast<unsigned>(std::strtoul(s, nullptr, 10));
+    unsigned seed = static_cast<unsigned>(test_seed(20240601));
     std::mt19937 rng(seed);
     const int lengths[] = {1, 5, 17, 300, 4000, STRING_NUMBER_LIMIT - 3};
     for (int len : lengths) {
