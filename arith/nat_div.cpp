@@ -341,7 +341,11 @@ inline i128 lehmer_quotient(i128 n, i128 d) {
   if (n < d) return 2;
   n -= d;
   if (n < d) return 3;
-  return 3 + n / d;
+  // Both are positive: an unsigned division, a single machine one when the
+  // dividend fits a word.
+  const u128 un = u128(n), ud = u128(d);
+  if ((un >> 64) == 0) return 3 + i128(Limb(un) / Limb(ud));
+  return 3 + i128(un / ud);
 }
 
 // r_a = A·a + B·b and r_b = C·a + D·b over n limbs in place, for a Lehmer
@@ -394,27 +398,32 @@ int lehmer_matrix(const Limb* a, int an, const Limb* b, int bn, std::int64_t M[4
   long s = lbit_length(a, an) - 126;
   i128 x = i128((u128(extract64(a, an, s + 64)) << 64) | extract64(a, an, s));
   i128 y = i128((u128(extract64(b, bn, s + 64)) << 64) | extract64(b, bn, s));
-  i128 A = 1, B = 0, C = 0, D = 1;
+  // The cofactors stay below 2^62 and so does every quotient taken (a
+  // larger one would push |D| past the limit, as B and D have opposite
+  // signs), so the products q·C and q·D are single 64 x 64 multiplies.
+  std::int64_t A = 1, B = 0, C = 0, D = 1;
   int steps = 0;
   while (y + C > 0 && y + D > 0 && x + A >= 0 && x + B >= 0) {
-    i128 q = lehmer_quotient(x + A, y + C);
+    i128 qw = lehmer_quotient(x + A, y + C);
+    if (qw >= kCofactorLimit) break;
+    const std::int64_t q = std::int64_t(qw);
     // The same quotient at the interval's other end: q·(y + D) <= x + B
     // < (q + 1)·(y + D).
     i128 lo = q * (y + D);
     if (lo > x + B || x + B - lo >= y + D) break;
-    i128 nc = A - q * C, nd = B - q * D;
+    i128 nc = A - i128(q) * C, nd = B - i128(q) * D;
     if (nc >= kCofactorLimit || nc <= -kCofactorLimit || nd >= kCofactorLimit ||
         nd <= -kCofactorLimit)
       break;
-    A = C; C = nc;
-    B = D; D = nd;
+    A = C; C = std::int64_t(nc);
+    B = D; D = std::int64_t(nd);
     i128 t = x - q * y; x = y; y = t;
     ++steps;
   }
-  M[0] = std::int64_t(A);
-  M[1] = std::int64_t(B);
-  M[2] = std::int64_t(C);
-  M[3] = std::int64_t(D);
+  M[0] = A;
+  M[1] = B;
+  M[2] = C;
+  M[3] = D;
   return steps;
 }
 

@@ -118,7 +118,7 @@ void BM_nat_from_decimal(benchmark::State& st) {
 // Modular power with an odd modulus of the given bits, a base below it and
 // an exponent of min(bits, 4000) bits (the size of the scaling
 // task): the Montgomery power the interpreter's `** mod` runs.
-const std::vector<long> kPowBits = {768, 1024, 4096, 16384, 40000, 79000};
+const std::vector<long> kPowBits = {384, 768, 1024, 4096, 16384, 40000, 79000};
 struct PowOperands {
   Num b, e, m;
 };

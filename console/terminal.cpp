@@ -17,6 +17,8 @@
 #include "core/errors.h"
 #include "core/process.h"
 
+bool term_keeps_user_interrupt;
+
 namespace {
 
 termios saved_mode;
@@ -90,6 +92,7 @@ void install_hooks() {
 // the key decoder.  Nothing typed is ever thrown away here.
 std::string queued;
 std::size_t queued_at;
+bool lone_escape;   // the second Esc of Esc Esc, still to be delivered
 
 int take_queued() {
     int c = static_cast<unsigned char>(queued[queued_at++]);
@@ -116,10 +119,10 @@ int read_byte(int timeout_ms) {
         // A signal ends the wait at once; slices of 100 ms notice a resize.
         int r = wait_readable(0, timeout_ms < 0 ? 100 : timeout_ms);
         if (r < 0) {
-            // An end signal ends the input; a user interrupt is dropped here
-            // (the editor waits for an input, get_key for a key).
+            // An end signal ends the input; a user interrupt is dropped
+            // unless a program waits for the key.
             if (end_signal) end_by_signal();
-            if (break_pending) return -2;
+            if (break_pending || term_keeps_user_interrupt) return -2;
             user_interrupt_pending = 0;
             continue;
         }
@@ -236,7 +239,7 @@ int decode_csi() {
     // above 1) is no key; F3 with a modifier is ESC [ 1 ; m R.
     if (c == 'R' && np >= 2 && params[0] > 1) return 0;
     // rxvt: Shift+arrow as ESC [ a .. d.
-    if (c >= 'a' && c <= 'd') return pc_code(pk_up + (c - 'a'), 2);
+    if (c >= 'a' && c <= 'd') return pc_code(key_of_final(c - 'a' + 'A'), 2);
     int k = key_of_final(c);
     return k < 0 ? 0 : pc_code(k, mod);
 }
@@ -253,7 +256,7 @@ int decode_ss3() {
     if (c < 0) return 0;
     if (c == 'M') return 13;
     // rxvt: Ctrl+arrow as ESC O a .. d.
-    if (c >= 'a' && c <= 'd') return pc_code(pk_up + (c - 'a'), 5);
+    if (c >= 'a' && c <= 'd') return pc_code(key_of_final(c - 'a' + 'A'), 5);
     int k = key_of_final(c);
     return k < 0 ? 0 : pc_code(k, mod);
 }
@@ -308,6 +311,10 @@ void term_leave_raw() {
 
 int term_read_key() {
     out_flush();
+    if (lone_escape) {
+        lone_escape = false;
+        return 27;
+    }
     for (;;) {
         if (resized) {
             resized = 0;
@@ -315,7 +322,7 @@ int term_read_key() {
         }
         int c = read_byte(-1);
         if (c == -2) {
-            if (break_pending) return key_interrupted;
+            if (break_pending || (term_keeps_user_interrupt && user_interrupt_pending)) return key_interrupted;
             continue;
         }
         if (c == -3) return key_eof;
@@ -335,8 +342,9 @@ int term_read_key() {
             continue;
         }
         if (n == 27) {
-            // Esc Esc typed quickly: the second Esc is a key of its own.
-            push_front(27);
+            // Esc Esc typed quickly: the second Esc is a key of its own, not
+            // the start of a sequence with what follows it.
+            lone_escape = true;
             return 27;
         }
         if (int scan = alt_scan(n)) return scan * 256;

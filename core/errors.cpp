@@ -124,11 +124,29 @@ const char* const error_messages[error_code_count] = {
     "built-in symbol cannot be made unbound",
 };
 
-void stacks_init() {
-    if (!region_a) region_a = new (std::nothrow) Value[region_a_cells];
-    if (!region_b) region_b = new (std::nothrow) Value[region_b_cells];
-    if (!region_a || !region_b) fatal_error(error_messages[err_memory_exhausted]);
+int region_a_cells = region_a_seed_cells;
+int region_b_cells = region_b_seed_cells;
+
+bool stacks_init(int scale) {
+    int a = region_a_seed_cells * scale, b = region_b_seed_cells * scale;
+    if (!region_a || !region_b || a != region_a_cells || b != region_b_cells) {
+        Value* na = new (std::nothrow) Value[static_cast<std::size_t>(a)];
+        Value* nb = new (std::nothrow) Value[static_cast<std::size_t>(b)];
+        if (!na || !nb) {
+            delete[] na;
+            delete[] nb;
+            if (region_a && region_b) stacks_reset();
+            return false;
+        }
+        delete[] region_a;
+        delete[] region_b;
+        region_a = na;
+        region_b = nb;
+        region_a_cells = a;
+        region_b_cells = b;
+    }
     stacks_reset();
+    return true;
 }
 
 void stacks_reset() {

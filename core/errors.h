@@ -14,8 +14,12 @@
 #include "core/process.h"
 #include "core/value.h"
 
-constexpr int region_a_cells = 7000;
-constexpr int region_b_cells = 6000;
+// Region sizes in cells: 7000 and 6000 times the stack scale, which is 1 up
+// to -M 1024 and grows with larger memory settings (heap_init).
+constexpr int region_a_seed_cells = 7000;
+constexpr int region_b_seed_cells = 6000;
+extern int region_a_cells;
+extern int region_b_cells;
 
 extern Value* region_a;            // first cell of region A
 extern Value* region_b;
@@ -26,7 +30,8 @@ extern Value* eval_top;            // region_b + region_b_cells when empty
 extern Value* frame_base;          // slot 0 of the running user function
 extern bool parser_pushing;        // arg_stack overflow reads "parse stack overflow"
 
-void stacks_init();
+// False (nothing changed) when regions of that scale cannot be had.
+bool stacks_init(int scale = 1);
 void stacks_reset();
 
 // --- the message table --------------------------------------------------------------

@@ -19,7 +19,7 @@
 #define UNPOISON(p, n) ((void)0)
 #endif
 
-HeapBlock heap_blocks[17];
+HeapBlock heap_blocks[max_heap_blocks + 1];
 int heap_block_count;
 int heap_chunk_count;
 int block_cells;
@@ -49,9 +49,9 @@ int package_mark;
 
 namespace {
 
-Cell* chunks[16];          // chunk base addresses
-bool chunk_released[16];
-int block_chunk[17];       // which chunk each block lives in
+Cell* chunks[max_heap_chunks];           // chunk base addresses
+bool chunk_released[max_heap_chunks];
+int block_chunk[max_heap_blocks + 1];    // which chunk each block lives in
 Cell* static_space;
 Digit* scratch_a_area;
 
@@ -64,7 +64,7 @@ Value pseudo_symbols[3];   // _, __, ___ once they exist
 int half() { return heap_block_count / 2; }
 bool lower_half_active() { return heap_blocks[1].state != block_reserve; }
 
-void save_current() { heap_blocks[current_block].fill = static_cast<std::uint16_t>(current_fill); }
+void save_current() { heap_blocks[current_block].fill = current_fill; }
 void load_current(int b) {
     current_block = b;
     current_fill = heap_blocks[b].fill;
@@ -94,8 +94,8 @@ void point_scratch() {
 int to_lo, to_hi;
 int first_open;            // no to-space block below it had 8 free cells when last passed
 bool reserving;            // this collection keeps room for each block's live cells in its twin
-long reserve[17];          // to-space block -> live cells of its twin not copied yet
-long live_cells[17];       // from-space block -> live cells (found by the marking pass)
+long reserve[max_heap_blocks + 1];     // to-space block -> live cells of its twin not copied yet
+long live_cells[max_heap_blocks + 1];  // from-space block -> live cells (found by the marking pass)
 int largest_copied;
 std::uint64_t* mark_bits;  // one bit per heap cell: chunk c's cell i is bit c * block_cells + i
 std::size_t mark_words;
@@ -243,21 +243,30 @@ Value find_room(unsigned tag, int n, Cell** address) {
     raise_reset(err_memory_for_evaluation);
 }
 
+int from_fill[max_heap_blocks + 1];   // the fill of each old block at the flip
+
 void fill_from_space() {
-    // Old objects are dead after a flip: make stale reads loud.
+    // Old objects are dead after a flip: make stale reads loud.  The cells
+    // above the old fill were filled so at an earlier flip, or never used.
+    if (!gc_stress) return;
     for (int b = 1; b <= heap_block_count; ++b) {
         if (heap_blocks[b].state != block_reserve) continue;
         Cell* p = block_base[b] + heap_blocks[b].start;
-        int n = heap_blocks[b].end - heap_blocks[b].start;
-        if (gc_stress) {
-            for (int i = 0; i < n; ++i) p[i] = 0xFDFDFDFDu;   // tag 253: never valid
-        }
+        int n = from_fill[b] - heap_blocks[b].start;
+        for (int i = 0; i < n; ++i) p[i] = 0xFDFDFDFDu;   // tag 253: never valid
     }
 }
 
 }  // namespace
 
 HeapGeometry heap_geometry(long m) {
+    if (m > seed_memory_kb) {
+        // Blocks of 256 KB, as many as the setting needs.
+        if (m > max_memory_kb) m = max_memory_kb;
+        long k = (m + 255) / 256;
+        if (k > max_heap_chunks) k = max_heap_chunks;
+        return HeapGeometry{static_cast<int>(k), large_block_cells};
+    }
     int cells = 12000;
     if (m == 0) m = 300;
     else if (m < 64) m = 64;
@@ -274,41 +283,81 @@ HeapGeometry heap_geometry(long m) {
     return HeapGeometry{k, static_cast<int>((m / k) * 250)};
 }
 
+int stack_scale(long memory_kb) {
+    if (memory_kb <= seed_memory_kb) return 1;
+    long scale = memory_kb / seed_memory_kb;
+    return static_cast<int>(scale < max_stack_scale ? scale : max_stack_scale);
+}
+
+namespace {
+
+long chunks_kb(int chunks) { return static_cast<long>(chunks) * block_cells / 256; }
+
+// Chunks until `wanted` are had or the platform refuses one; then the
+// margin for the platform's own use (file buffers, input lines: a megabyte
+// when large blocks ran out) and the marking bits, each taken from the
+// chunks when it cannot be had otherwise.
+int take_chunks(int wanted) {
+    int got = 0;
+    while (got < wanted) {
+        chunks[got] = new (std::nothrow) Cell[static_cast<std::size_t>(block_cells)];
+        if (!chunks[got]) break;
+        ++got;
+    }
+    std::size_t margin_bytes = got < wanted && block_cells == large_block_cells ? std::size_t{1} << 20 : 6000;
+    for (;;) {
+        void* margin = std::malloc(margin_bytes);
+        std::free(margin);
+        if (margin || got == 0) break;
+        delete[] chunks[--got];
+        chunks[got] = nullptr;
+        if (margin_bytes == 6000) break;   // the small heaps give back one chunk at most
+    }
+    for (;;) {
+        mark_words = (static_cast<std::size_t>(got) * static_cast<std::size_t>(block_cells) + 63) / 64;
+        mark_bits = new (std::nothrow) std::uint64_t[mark_words];
+        if (mark_bits || got == 0) break;
+        delete[] chunks[--got];
+        chunks[got] = nullptr;
+    }
+    return got;
+}
+
+}  // namespace
+
 void heap_init(long memory_kb) {
     const char* stress = std::getenv("QALDOR_GC_STRESS");
     gc_stress = stress && *stress && *stress != '0';
     if (static_space) heap_shutdown();   // a second start-up (tests)
+    if (memory_kb > max_memory_kb) {
+        std::fprintf(stderr, "qaldor: -M %ld is more than the largest memory setting; %ld is used\n", memory_kb,
+                     max_memory_kb);
+        memory_kb = max_memory_kb;
+    }
     symbols_init();
-    stacks_init();
+    int scale = stack_scale(memory_kb);
+    if (!stacks_init(scale)) {
+        if (!stacks_init(1)) fatal_error(error_messages[err_memory_exhausted]);
+        std::fprintf(stderr, "qaldor: the stacks could not grow with -M %ld; they keep their smallest size\n",
+                     memory_kb);
+    }
     scratch_a_area = new (std::nothrow) Digit[scratch_a_words + 64];
     static_space = new (std::nothrow) Cell[static_space_cells];
     if (!scratch_a_area || !static_space) fatal_error(error_messages[err_memory_exhausted]);
     scratch_a = scratch_a_area;
     std::memset(static_space, 0, static_space_cells * sizeof(Cell));
-    block_base[0] = block_base[17] = static_space;
+    block_base[0] = block_base[symbol_block] = static_space;
     static_fill = 0;
     name_top = static_space_cells * 4;
 
     HeapGeometry g = heap_geometry(memory_kb);
     block_cells = g.block_cells;
-    int got = 0;
-    for (int i = 0; i < g.chunks; ++i) {
-        chunks[i] = new (std::nothrow) Cell[static_cast<std::size_t>(block_cells)];
-        if (!chunks[i]) break;
-        ++got;
-    }
-    // Keep some memory for the platform's own use (file buffers).
-    void* margin = std::malloc(6000);
-    if (!margin && got > 0) {
-        delete[] chunks[--got];
-        chunks[got] = nullptr;
-    }
-    std::free(margin);
+    int got = take_chunks(g.chunks);
     if (got < 2) fatal_error(error_messages[err_memory_exhausted]);
+    if (got < g.chunks)
+        std::fprintf(stderr, "qaldor: only %ld of the %ld KB asked for the heap could be had; the heap is %ld KB\n",
+                     chunks_kb(got), chunks_kb(g.chunks), chunks_kb(got));
     heap_chunk_count = got;
-    mark_words = (static_cast<std::size_t>(got) * static_cast<std::size_t>(block_cells) + 63) / 64;
-    mark_bits = new (std::nothrow) std::uint64_t[mark_words];
-    if (!mark_bits) fatal_error(error_messages[err_memory_exhausted]);
 
     int b = 0;
     int split = (got % 2 == 1) ? (got + 1) / 2 : 0;   // 1-based chunk to split
@@ -317,25 +366,23 @@ void heap_init(long memory_kb) {
         if (c == split) {
             ++b;
             block_base[b] = base;
-            heap_blocks[b] = HeapBlock{0, 0, static_cast<std::uint16_t>(block_cells / 2), 0};
+            heap_blocks[b] = HeapBlock{0, 0, block_cells / 2, 0};
             block_chunk[b] = c - 1;
             ++b;
             block_base[b] = base;
-            heap_blocks[b] = HeapBlock{0, static_cast<std::uint16_t>(block_cells / 2),
-                                       static_cast<std::uint16_t>(block_cells),
-                                       static_cast<std::uint16_t>(block_cells / 2)};
+            heap_blocks[b] = HeapBlock{0, block_cells / 2, block_cells, block_cells / 2};
             block_chunk[b] = c - 1;
         } else {
             ++b;
             block_base[b] = base;
-            heap_blocks[b] = HeapBlock{0, 0, static_cast<std::uint16_t>(block_cells), 0};
+            heap_blocks[b] = HeapBlock{0, 0, block_cells, 0};
             block_chunk[b] = c - 1;
         }
     }
     heap_block_count = b;
     for (int i = 1; i <= heap_block_count; ++i)
         heap_blocks[i].state = i <= half() ? block_active : block_reserve;
-    for (int i = heap_block_count + 1; i <= 16; ++i) block_base[i] = nullptr;
+    for (int i = heap_block_count + 1; i <= max_heap_blocks; ++i) block_base[i] = nullptr;
     load_current(1);
     collection_count = 0;
     collection_running = false;
@@ -349,7 +396,7 @@ void heap_shutdown() {
         if (!chunk_released[i]) delete[] chunks[i];
         chunks[i] = nullptr;
     }
-    for (int i = 0; i < 16; ++i) chunk_released[i] = false;
+    for (bool& r : chunk_released) r = false;
     heap_chunk_count = 0;
     delete[] mark_bits;
     mark_bits = nullptr;
@@ -461,6 +508,7 @@ bool collect(bool with_stacks) {
     long used = 0, capacity = 0;
     for (int b = 1; b <= heap_block_count; ++b) {
         const HeapBlock& blk = heap_blocks[b];
+        from_fill[b] = blk.fill;
         if (blk.state == block_reserve) continue;
         used += blk.fill - blk.start;
         capacity += blk.end - blk.start;

@@ -7,6 +7,13 @@
 // is active, the other idle; a collection copies the live objects from the
 // roots into the idle half and flips.
 //
+// Up to 1024 KB the chunks are at most 16000 cells (at most 16 of them).
+// Above, every chunk is a block of 65536 cells (256 KB), the most a payload
+// can index, so that every object the 16-bit lengths allow fits one block;
+// there are as many as the setting needs, at most 254 (the aux byte numbers
+// 255 blocks; the halves need an even count), that is up to 65280 KB asked
+// for and 65024 KB given.  The Value stacks grow with settings above 1024 KB.
+//
 // A collection never fails on live data, by construction.  Block b of one
 // half and its twin N + 1 - b of the other have the same capacity (the two
 // halves of a split chunk are twins), so the live objects of b, which lay
@@ -33,15 +40,20 @@
 constexpr int static_space_cells = 4000;
 constexpr int scratch_a_words = 5000 + 2064;
 
+constexpr long seed_memory_kb = 1024;   // the largest setting with the small chunks
+constexpr long max_memory_kb = 65280;   // 255 blocks of 256 KB; larger settings are cut to it
+constexpr int large_block_cells = 65536;
+constexpr int max_heap_chunks = 254;
+
 struct HeapBlock {
     std::uint8_t state;   // 0 active, 1 active left with >= 8 free, 2 full, 4 reserve
-    std::uint16_t fill;   // next free cell
-    std::uint16_t end;    // one past the last usable cell
-    std::uint16_t start;  // first usable cell
+    std::int32_t fill;    // next free cell
+    std::int32_t end;     // one past the last usable cell (up to 65536)
+    std::int32_t start;   // first usable cell
 };
 enum : std::uint8_t { block_active = 0, block_left = 1, block_full = 2, block_reserve = 4 };
 
-extern HeapBlock heap_blocks[17];     // 1..heap_block_count
+extern HeapBlock heap_blocks[max_heap_blocks + 1];   // 1..heap_block_count
 extern int heap_block_count;          // N (even)
 extern int heap_chunk_count;          // k
 extern int block_cells;               // cells per chunk
@@ -70,13 +82,20 @@ extern int static_fill;               // next free static cell
 extern int name_top;                  // byte offset of the lowest name byte
 extern int package_mark;              // static_fill at the end of start-up
 
-// The memory setting in kilobytes (0 = default).  Fatal on failure.
+// The memory setting in kilobytes (0 = default).  A setting above
+// max_memory_kb is cut to it, and a heap the platform cannot give in full is
+// made of the chunks it gave, each with a message on the error output.
+// Fatal when not even the smallest heap can be had.
 void heap_init(long memory_kb);
 void heap_shutdown();
 
 // Heap geometry without allocating anything (for tests and heap_init).
 struct HeapGeometry { int chunks; int block_cells; };
 HeapGeometry heap_geometry(long memory_kb);
+// The factor of the Value stacks' sizes: 1 up to 1024 KB, then one more for
+// every further 1024 KB, up to max_stack_scale.
+constexpr int max_stack_scale = 32;
+int stack_scale(long memory_kb);
 
 // Working copies of the current block's fill and end (the block's own
 // record is brought up to date when the block changes or is inspected).

@@ -41,9 +41,10 @@ void install_signal_handlers();
 
 // The poll for long builtins: two loads, cheap enough for every outer-loop
 // step (a squaring of a modular power, a trial of a primality test, a
-// multiplication of a product).  Call it only where every Value that must
-// survive is rooted and no object is half built: a pending interrupt resets
-// from here.
+// multiplication of a product).  Call it only on the interpreter's thread
+// (never in a worker), and only where every Value that must survive is
+// rooted and no object is half built: a pending interrupt resets from here
+// (the throw unwinds through the caller).
 inline void poll_interrupts() {
     if (break_pending | user_interrupt_pending) take_pending_signals();
 }

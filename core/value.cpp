@@ -8,14 +8,14 @@
 #include "core/names.h"
 #include "core/symbols.h"
 
-Cell* block_base[18];
+Cell* block_base[symbol_block + 1];
 
 namespace {
 
 // A source that lies in the heap may move (or, in scratch_b, be overwritten)
 // when the allocation collects, so it is staged here first.  Objects are at
-// most one block (16000 cells), so this always suffices.
-Cell staging[16384 + 8];
+// most one block (65536 cells), so this always suffices.
+Cell staging[65536 + 8];
 
 bool may_collect(int cells) {
     return !allocate_static && (gc_stress || cells > heap_room());

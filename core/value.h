@@ -92,11 +92,15 @@ inline void set_header_flag(Cell* c, unsigned flag) { *c = (*c & ~0xFF00u) | ((f
 inline void set_header_count(Cell* c, unsigned n) { *c = (*c & 0xFFFFu) | ((n & 0xFFFFu) << 16); }
 
 // --- blocks ---------------------------------------------------------------------
-// block_base[0] is the static space, 1..16 the heap blocks, 17 equals 0.
-extern Cell* block_base[18];
+// block_base[0] is the static space, 1..255 the heap blocks (as many as the
+// memory setting makes), and the entry after them, symbol_block, equals 0:
+// the symbol accessors take a symbol's cell index and ignore its aux byte.
+constexpr int max_heap_blocks = 255;
+constexpr int symbol_block = max_heap_blocks + 1;
+extern Cell* block_base[symbol_block + 1];
 
 inline Cell* value_address(Value v) { return block_base[aux_of(v)] + payload_of(v); }
-inline Cell* symbol_record_of(Value sym) { return block_base[17] + payload_of(sym); }
+inline Cell* symbol_record_of(Value sym) { return block_base[symbol_block] + payload_of(sym); }
 inline std::uint8_t symbol_kind_of(Value sym) { return header_kind(*symbol_record_of(sym)); }
 
 // --- distinguished values --------------------------------------------------------

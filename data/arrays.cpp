@@ -521,6 +521,9 @@ void shell_sort(Value* a, int n, SortCompare cmp) {
     for (int g = k - 1; g >= 0; --g) {
         int h = shell_gaps[g];
         for (int j = n - h - 1; j >= 0; --j) {
+            // Here the array is a permutation of what it held: a reset
+            // leaves every element in it.
+            poll_interrupts();
             *t = a[j];
             int e = j + h;
             while (e < n && cmp(*t, a[e]) < 0) {

@@ -387,11 +387,20 @@ long option_number(const char* text) {
     return static_cast<long>(v);
 }
 
+// The memory setting is read in full (other option numbers are taken modulo
+// 65536): a setting above the largest heap is cut to it by heap_init, with
+// a message.
+long memory_option(const char* text) {
+    long v = 0;
+    for (const char* p = text; p && *p >= '0' && *p <= '9'; ++p) v = v < 100000000 ? v * 10 + (*p - '0') : v;
+    return v;
+}
+
 void apply_option(StartupSettings& s, int letter, const char* value) {
     switch (letter) {
     case 'C': s.columns = static_cast<int>(option_number(value)); break;
     case 'H': s.help_dir = value; break;
-    case 'M': s.memory_kb = option_number(value); break;
+    case 'M': s.memory_kb = memory_option(value); break;
     case 'P': s.path = value; break;
     case 'Q': s.verbose = false; break;
     case 'V':

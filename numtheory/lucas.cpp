@@ -97,6 +97,7 @@ Value builtin_mod_coshmult(int n) {
     for (int k = 16 * (sv.length - 1) + word_bit_length(sv.digits[sv.length - 1]) - 1; k >= 0; --k) {
         // The roles follow the bit: after the exchange of a 1 bit the
         // register that started as u plays t.
+        poll_interrupts();
         const int b = bit_of(sv.digits, k);
         Num& tr = (b == 0) ? r0 : r1;
         Num& ur = (b == 0) ? r1 : r0;
@@ -242,6 +243,7 @@ Value builtin_mod_pemult(int n) {
     int k = 16 * (sv.length - 1) + word_bit_length(sv.digits[sv.length - 1]) - 1;
     double_point(r1, c);
     for (--k; k >= 0; --k) {
+        poll_interrupts();
         if (bit_of(sv.digits, k)) {
             add_points(r0, r1, c);
             double_point(r1, c);

@@ -79,6 +79,7 @@ int trailing_zero_bits(const Digit* a, int na) {
 int nat_jacobi(bool a_negative, Digit* a, int na, Digit* m, int nm) {
     int s = (a_negative && (m[0] & 3) == 3) ? -1 : 1;
     while (na != 0) {
+        poll_interrupts();
         int z = trailing_zero_bits(a, na);
         if (z > 0) {
             na = nat_shift(a, na, -z);
@@ -215,6 +216,7 @@ int nat_factorial(unsigned n, Digit* dst) {
     Digit* from = tree_a;
     Digit* to = tree_b;
     while (r.count > 1) {
+        poll_interrupts();
         int used = 0, count = 0;
         for (int k = 0; k < r.count; k += 2) {
             if (k + 1 == r.count) {

@@ -27,7 +27,8 @@ int mod_pow(Digit* b, int nb, const Digit* e, int ne, const Digit* m, int nm, Di
             Digit* work);
 
 // The Jacobi symbol (±a / m) for an odd m: −1, 0 or 1.  a and m are
-// consumed (both arrays are overwritten); a may be longer than m.
+// consumed (both arrays are overwritten); a may be longer than m.  Polls
+// the interrupts (poll_interrupts) at every step: interpreter thread only.
 int nat_jacobi(bool a_negative, Digit* a, int na, Digit* m, int nm);
 // The same on single words, starting from +1 (m odd).
 int word_jacobi(Digit a, Digit m);
@@ -46,7 +47,8 @@ int inverse_cofactor(Digit* x, int nx, const Digit* y, int ny, Digit* u, int* nu
 
 // Largest n accepted by `factorial`, by its size rule.
 bool factorial_fits(unsigned n);
-// dst = n! (room factorial_words(n)); returns the length.
+// dst = n! (room factorial_words(n)); returns the length.  Polls the
+// interrupts at every round of products: interpreter thread only.
 long factorial_words(unsigned n);
 int nat_factorial(unsigned n, Digit* dst);
 

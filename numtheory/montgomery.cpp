@@ -42,6 +42,17 @@ int limbs_of(Limb* a, const Digit* x, int nx, int n) {
 #define QALDOR_MONT_FAST_LIMBS 8
 #endif
 constexpr int fast_limbs = QALDOR_MONT_FAST_LIMBS;
+// The products and squares themselves go through the kernel's routines
+// from this length on (all the lengths here): its basecase and squaring
+// rows beat the rows below by 7% at 384 bits and 10% at 1024 bits
+// (BM_nat_powm, builds with 2 and "never", best of five), and the two were
+// even at 160 bits. Callers that build a Mont of their own (the limb-level
+// products for other threads) leave `kernel` false: the kernel's arena is
+// not theirs to share.
+#ifndef QALDOR_MONT_KERNEL_PRODUCT_LIMBS
+#define QALDOR_MONT_KERNEL_PRODUCT_LIMBS 2
+#endif
+constexpr int kernel_product_limbs = QALDOR_MONT_KERNEL_PRODUCT_LIMBS;
 
 struct Mont {
     int n;
@@ -49,6 +60,7 @@ struct Mont {
     const Limb* m;
     bool adx;          // the mulx row loop may run
     const Limb* minv;  // -m^-1 mod R (n limbs), for the fast reduction; null below fast_limbs
+    bool kernel;       // products by the kernel's routines (else the rows here)
 };
 
 // r[0:n) += a[0:n)·b; returns the carry limb.
@@ -235,23 +247,29 @@ void redc_fast(Limb* r, const Limb* t, const Mont& c) {
 
 // t has 2n + 1 limbs of room.
 void mont_mul(Limb* r, const Limb* a, const Limb* b, const Mont& c, Limb* t) {
-    if (c.minv) {
+    if (c.kernel) {
         nat_limbs::mul_n(t, a, b, c.n);
+    } else {
+        mul_full(t, a, b, c.n, c.adx);
+    }
+    if (c.minv) {
         redc_fast(r, t, c);
         return;
     }
-    mul_full(t, a, b, c.n, c.adx);
     t[2 * c.n] = 0;
     redc(r, t, c);
 }
 
 void mont_sqr(Limb* r, const Limb* a, const Mont& c, Limb* t) {
-    if (c.minv) {
+    if (c.kernel) {
         nat_limbs::sqr_n(t, a, c.n);
+    } else {
+        sqr_full(t, a, c.n, c.adx);
+    }
+    if (c.minv) {
         redc_fast(r, t, c);
         return;
     }
-    sqr_full(t, a, c.n, c.adx);
     t[2 * c.n] = 0;
     redc(r, t, c);
 }
@@ -332,7 +350,7 @@ int mont_pow(const Digit* b, int nb, const Digit* e, int ne, const Digit* m, int
     Limb* acc = t + 2 * stride;
     Limb* table = acc + stride;
     limbs_of(ml, m, nm, n);
-    Mont c{n, mont_neg_inverse(ml[0]), ml, cpu_has_adx(), nullptr};
+    Mont c{n, mont_neg_inverse(ml[0]), ml, cpu_has_adx(), nullptr, n >= kernel_product_limbs};
     if (n >= fast_limbs) {
         Limb* minv = table + table_entries * stride;   // one stride past the table
         neg_inverse_n(minv, ml, n);

@@ -32,7 +32,13 @@ TEST(Geometry, MemorySettings) {
         {199, 5, 9750},
         {200, 4, 12500},    // 16000-cell limits from 200 on
         {768, 12, 16000},
-        {5000, 16, 16000},  // capped at 1024
+        {1024, 16, 16000},  // the largest of the small chunks
+        {1025, 5, 65536},   // from here blocks of 256 KB, as many as needed
+        {5000, 20, 65536},
+        {8192, 32, 65536},
+        {65024, 254, 65536},
+        {65280, 254, 65536},   // 255 would leave the halves uneven
+        {70000, 254, 65536},
     };
     for (const Case& c : cases) {
         HeapGeometry g = heap_geometry(c.m);
@@ -63,6 +69,57 @@ TEST(Geometry, SplitMiddleChunkAndScratchAreas) {
     fresh_runtime(64);    // 2 chunks: no spare area
     EXPECT_EQ(spare_words, 0);
     EXPECT_EQ(scratch_b_words, 16000);
+}
+
+TEST(Geometry, LargeSettingsBlocksAndStacks) {
+    struct Case { long m; int blocks; int region_a; int region_b; };
+    const Case cases[] = {
+        {1024, 16, 7000, 6000},         // the stacks keep their size up to 1024
+        {1025, 6, 7000, 6000},          // 5 chunks: the middle one split
+        {8192, 32, 8 * 7000, 8 * 6000},
+        {65280, 254, 32 * 7000, 32 * 6000},
+    };
+    for (const Case& c : cases) {
+        fresh_runtime(c.m);
+        EXPECT_EQ(heap_block_count, c.blocks) << c.m;
+        EXPECT_EQ(region_a_cells, c.region_a) << c.m;
+        EXPECT_EQ(region_b_cells, c.region_b) << c.m;
+    }
+    fresh_runtime(1025);
+    EXPECT_EQ(heap_blocks[3].end, 32768);     // the lower half of chunk 3
+    EXPECT_EQ(heap_blocks[4].start, 32768);   // its upper half, the first reserve block
+    EXPECT_EQ(heap_blocks[4].state, block_reserve);
+    EXPECT_EQ(heap_blocks[3].state, block_active);
+
+    // The largest object the 16-bit lengths allow takes exactly one block;
+    // a half full of them comes through collections whole, up to the last
+    // block a Value can name.
+    fresh_runtime(65280);
+    Value v = make_vector(65535);
+    EXPECT_EQ(object_cells(tag_of(v), value_address(v)), block_cells);
+    value_address(v)[65535] = make_fixnum(4321);
+    arg_push(v);
+    for (int i = 0; i < 4; ++i) {
+        arg_push(make_vector(65535));   // dropped: garbage of a block each
+        arg_drop(1);
+    }
+    for (int b = 2; b <= heap_block_count / 2; ++b) arg_push(make_vector(65535));
+    bool upper_used = false;
+    for (int i = 0; i < 2; ++i) {
+        collect(true);
+        upper_used = upper_used || heap_blocks[254].state != block_reserve;
+        int full = 0;
+        for (int b = 1; b <= heap_block_count; ++b)
+            if (heap_blocks[b].state != block_reserve && heap_blocks[b].fill == heap_blocks[b].end) ++full;
+        EXPECT_EQ(full, heap_block_count / 2);
+        EXPECT_EQ(value_address(arg_at(heap_block_count / 2 - 1))[65535], make_fixnum(4321));
+    }
+    EXPECT_TRUE(upper_used) << "the halves alternate: block 254 must have been filled";
+    stacks_reset();
+
+    fresh_runtime(0);
+    EXPECT_EQ(region_a_cells, 7000);
+    EXPECT_EQ(region_b_cells, 6000);
 }
 
 TEST(Values, IntegerBoundaries) {

@@ -1,8 +1,10 @@
 // The collector's guarantee: live data that fits the active half always
 // fits the other half, at every memory setting, for any mix of object sizes,
-// with a collection before every allocation.  Running out of room must end
-// in "insufficient memory for evaluation" (a reset), never in a failed
-// collection.  A failed collection ends the process, so each case runs in a
+// with a collection before every allocation (also with the marking pass
+// forced for every collection) and with collections only when the half is
+// full.  Running out of room must end in "insufficient memory for evaluation"
+// (a reset), never in a failed collection, and only when packing the live
+// objects cannot make room either.  A failed collection ends the process, so each case runs in a
 // child process that exits with 42 only when every kept object came through
 // every collection intact.
 #include <gtest/gtest.h>
@@ -25,6 +27,7 @@ enum class Pattern {
     half_blocks,    // objects of exactly half a block
     history_like,   // three objects of nearly a block, then a medium one and small ones
     mixed,          // sizes from 2 cells to a block, older objects dropped at random
+    holes,          // quarter blocks, every other one dropped, then three-quarter blocks
 };
 
 const char* pattern_name(Pattern p) {
@@ -34,11 +37,13 @@ const char* pattern_name(Pattern p) {
     case Pattern::half_blocks: return "half_blocks";
     case Pattern::history_like: return "history_like";
     case Pattern::mixed: return "mixed";
+    case Pattern::holes: return "holes";
     }
     return "?";
 }
 
-struct Op { int cells; int drop; };   // drop: a kept object to let go first (-1: none)
+// drop: a kept object to let go first (-1: none); cells 0: only the drop.
+struct Op { int cells; int drop; };
 
 constexpr int keep_slots = 4000;
 
@@ -88,6 +93,16 @@ std::vector<Op> operations(Pattern p, int c, long h) {
         }
         break;
     }
+    case Pattern::holes: {
+        // The quarters fill every block; with every other one gone each
+        // block has half its room free, but only packing the survivors
+        // makes room for three quarters of a block.
+        int quarters = 0;
+        while ((quarters + 1) * static_cast<long>(c / 4) <= h) add(c / 4), ++quarters;
+        for (int i = 1; i < quarters; i += 2) add(0, i);   // the odd ones: nothing refers to them
+        while (total < 3 * h) add(c * 3 / 4);
+        break;
+    }
     }
     return ops;
 }
@@ -96,11 +111,12 @@ Value keep_root;   // a vector of keep_slots kept objects (zero: none)
 
 Value& kept(int i) { return value_address(keep_root)[1 + i]; }
 
-// Object i of n cells: for even i a byte string filled with a byte of i;
-// for odd i a vector whose element 0 is i and element 1 the object kept
-// before it, so that the collector has references to follow and share.
+// Object i of n cells: for even i a byte string filled with a byte of i
+// (up to its longest, 16385 cells); for odd i and longer ones a vector whose
+// element 0 is i and element 1 the object kept before it, so that the
+// collector has references to follow and share.
 Value make_probe(int i, int cells) {
-    if (i % 2 == 0 || cells < 3) {
+    if ((i % 2 == 0 && cells <= 16385) || cells < 3) {
         int length = (cells - 2) * 4 + 3;   // floor(length / 4) + 2 cells
         Value s = make_string_zero(tag_byte_string, length);
         std::memset(string_bytes(s), (i * 7 + 1) & 0xFF, static_cast<std::size_t>(length));
@@ -132,21 +148,23 @@ std::string check_probe(int i, int cells, bool full) {
     return "";
 }
 
-struct Outcome { std::string problem; long peak_live; int refused; long reserving; };
+struct Outcome { std::string problem; long peak_live; int refused; long marking; std::vector<char> refused_at; };
 
-Outcome run_pattern(Pattern p, long memory_kb, bool always_reserve) {
+enum class Mode { stress, stress_marking, plain };
+
+Outcome run_pattern(Pattern p, long memory_kb, Mode mode) {
     test_fresh_runtime(memory_kb);
     capture_errors();
     keep_root = make_vector(keep_slots);
     heap_add_root(&keep_root);
-    gc_stress = true;
-    heap_always_reserve = always_reserve;
+    gc_stress = mode != Mode::plain;
+    heap_always_reserve = mode == Mode::stress_marking;
     long h = 0;
     for (int b = 1; b <= heap_block_count; ++b)
         if (heap_blocks[b].state != block_reserve) h += heap_blocks[b].end - heap_blocks[b].start;
     std::vector<Op> ops = operations(p, block_cells, h);
     std::vector<int> sizes(ops.size(), 0);
-    Outcome out{"", 0, 0, 0};
+    Outcome out{"", 0, 0, 0, std::vector<char>(ops.size(), 0)};
     long live = 0;
     for (std::size_t i = 0; i < ops.size() && i < keep_slots; ++i) {
         int n = static_cast<int>(i);
@@ -154,6 +172,7 @@ Outcome run_pattern(Pattern p, long memory_kb, bool always_reserve) {
             kept(ops[i].drop) = zero_value;
             live -= sizes[static_cast<std::size_t>(ops[i].drop)];
         }
+        if (ops[i].cells == 0) continue;
         try {
             Value v = make_probe(n, ops[i].cells);
             kept(n) = v;
@@ -162,6 +181,7 @@ Outcome run_pattern(Pattern p, long memory_kb, bool always_reserve) {
             if (live > out.peak_live) out.peak_live = live;
         } catch (const ResetSignal&) {
             ++out.refused;
+            out.refused_at[i] = 1;
         }
         for (int k = 0; k <= n && out.problem.empty(); ++k) out.problem = check_probe(k, sizes[static_cast<std::size_t>(k)], false);
         if (!out.problem.empty()) break;
@@ -169,13 +189,13 @@ Outcome run_pattern(Pattern p, long memory_kb, bool always_reserve) {
     collect(true);
     for (std::size_t k = 0; k < ops.size() && k < keep_slots && out.problem.empty(); ++k)
         out.problem = check_probe(static_cast<int>(k), sizes[k], true);
-    out.reserving = reserving_collections;
+    out.marking = reserving_collections;
     gc_stress = false;
     heap_always_reserve = false;
     return out;
 }
 
-struct HeapCase { Pattern pattern; long memory_kb; bool always_reserve; };
+struct HeapCase { Pattern pattern; long memory_kb; Mode mode; };
 
 class CollectorInvariant : public ::testing::TestWithParam<HeapCase> {};
 
@@ -183,7 +203,7 @@ TEST_P(CollectorInvariant, LiveDataAlwaysFitsTheOtherHalf) {
     const HeapCase c = GetParam();
     EXPECT_EXIT(
         {
-            Outcome o = run_pattern(c.pattern, c.memory_kb, c.always_reserve);
+            Outcome o = run_pattern(c.pattern, c.memory_kb, c.mode);
             long h = 0;
             for (int b = 1; b <= heap_block_count; ++b)
                 if (heap_blocks[b].state != block_reserve) h += heap_blocks[b].end - heap_blocks[b].start;
@@ -196,10 +216,19 @@ TEST_P(CollectorInvariant, LiveDataAlwaysFitsTheOtherHalf) {
                 if (o.peak_live < h - half_blocks * small - keep_slots - 64)
                     o.problem = "heap filled only to " + std::to_string(o.peak_live) + " of " + std::to_string(h);
             }
-            // A large object among full blocks cannot be shown safe for
-            // first-fit alone: the marking pass must have run.
-            if (o.problem.empty() && half_blocks > 1 && c.pattern == Pattern::big_first && o.reserving == 0)
-                o.problem = "no collection reserved room for the live cells";
+            // With holes in every block, the first large request needs the
+            // survivors packed; collecting only when the half is full, that
+            // takes the marking pass.  (With two blocks a half has no room
+            // for it beside the survivors.)
+            if (o.problem.empty() && c.pattern == Pattern::holes && half_blocks > 2) {
+                std::vector<Op> ops = operations(c.pattern, block_cells, h);
+                int first_large = 0;
+                while (ops[static_cast<std::size_t>(first_large)].cells != block_cells * 3 / 4) ++first_large;
+                if (o.refused_at[static_cast<std::size_t>(first_large)])
+                    o.problem = "a three-quarter block was refused although packing makes room";
+                else if (c.mode == Mode::plain && o.marking == 0)
+                    o.problem = "a collection of a full half ran without marking";
+            }
             if (!o.problem.empty()) {
                 std::fprintf(stderr, "%s\n", o.problem.c_str());
                 std::_Exit(1);
@@ -207,7 +236,8 @@ TEST_P(CollectorInvariant, LiveDataAlwaysFitsTheOtherHalf) {
             std::_Exit(42);
         },
         ::testing::ExitedWithCode(42), "")
-        << pattern_name(c.pattern) << " at -M " << c.memory_kb << (c.always_reserve ? " (always marking)" : "");
+        << pattern_name(c.pattern) << " at -M " << c.memory_kb
+        << (c.mode == Mode::plain ? " (collecting when full)" : c.mode == Mode::stress_marking ? " (always marking)" : "");
 }
 
 std::vector<HeapCase> heap_cases() {
@@ -216,17 +246,19 @@ std::vector<HeapCase> heap_cases() {
     // 0: the default, seven chunks; 700: eleven chunks; 1024: sixteen.
     const long settings[] = {64, 130, 0, 700, 1024};
     const Pattern patterns[] = {Pattern::big_first, Pattern::exact_blocks, Pattern::half_blocks,
-                                Pattern::history_like, Pattern::mixed};
+                                Pattern::history_like, Pattern::mixed, Pattern::holes};
     for (long m : settings)
-        for (Pattern p : patterns) v.push_back(HeapCase{p, m, false});
+        for (Pattern p : patterns) v.push_back(HeapCase{p, m, Mode::stress});
     for (long m : {130L, 0L})
-        for (Pattern p : patterns) v.push_back(HeapCase{p, m, true});
+        for (Pattern p : patterns) v.push_back(HeapCase{p, m, Mode::stress_marking});
+    for (long m : {0L, 1024L, 8192L}) v.push_back(HeapCase{Pattern::holes, m, Mode::plain});
     return v;
 }
 
 std::string case_name(const ::testing::TestParamInfo<HeapCase>& info) {
-    return std::string(pattern_name(info.param.pattern)) + "_M" + std::to_string(info.param.memory_kb) +
-           (info.param.always_reserve ? "_marking" : "");
+    const char* mode = info.param.mode == Mode::plain ? "_when_full"
+                       : info.param.mode == Mode::stress_marking ? "_marking" : "";
+    return std::string(pattern_name(info.param.pattern)) + "_M" + std::to_string(info.param.memory_kb) + mode;
 }
 
 INSTANTIATE_TEST_SUITE_P(Patterns, CollectorInvariant, ::testing::ValuesIn(heap_cases()), case_name);

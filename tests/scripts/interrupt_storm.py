@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Interrupt storm: one qaldor process, fed through a pipe, is interrupted
 again and again at random moments of long computations (interpreted loops
-that allocate, bignum arithmetic, cf_factorize) with SIGINT (Ctrl-C) and
+that allocate, bignum arithmetic, cf_factorize, long builtins such as
+modular powers and primality tests, and blocking reads of a FIFO and of the
+standard input) with SIGINT (Ctrl-C) and
 SIGQUIT (the user interrupt).  After each one the same process must come
 back to reading input, collect (gc(), memavail()) and report an unchanged
 checksum over the global variables.
@@ -10,11 +12,14 @@ checksum over the global variables.
 Environment: QALDOR_STORM_SEED (default 1), QALDOR_STORM_COUNT (default 40,
 scaled down for slow builds); the whole run stops after 50 s of storm.
 """
+import atexit
 import os
 import select
 import signal
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
@@ -30,6 +35,17 @@ WORKLOADS = [
     "for i := 1 to 100000000 do t := create_array(100) end.",
     "cf_factorize(2 ** 147).",
     "function spin(n); begin return spin(n) end. spin(0).",
+    # Long builtins: each runs for minutes between two evaluator steps.
+    "rab_primetest(2 ** 79999 - 1).",
+    "t := 3 ** (2 ** 79990) mod (2 ** 79999 - 1).",
+    "t := mod_coshmult(3, 2 ** 79990, 2 ** 79999 - 1).",
+    "t := mod_pemult(3, 2 ** 11990, 5, 2 ** 11999 - 1).",
+    "is_prime(2 ** 79999 - 1).",
+    "t := create_array(10000); for i := 0 to 9999 do t[i] := random(2 ** 64) end; "
+    "for i := 1 to 100000000 do sort(t) end.",
+    # Blocking reads: a FIFO that no one writes, the standard input.
+    "open_read(ff, \"{fifo}\"); readln(ff, t).",
+    "readln(t).",
 ]
 STORM_SECONDS = 50
 
@@ -38,6 +54,10 @@ def main():
     binary = sys.argv[1]
     seed, rng = L.seeded_rng("QALDOR_STORM_SEED", 1)
     count = L.case_count(binary, 40, "QALDOR_STORM_COUNT")
+    work = tempfile.mkdtemp(prefix="qaldor-storm-")
+    atexit.register(shutil.rmtree, work, True)
+    fifo = os.path.join(work, "silent.fifo")
+    os.mkfifo(fifo)
     # stderr merged into stdout: qaldor flushes the two in order.
     proc = subprocess.Popen([binary, "-q"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                             stderr=subprocess.STDOUT, bufsize=0)
@@ -89,7 +109,7 @@ def main():
     for k in range(1, count + 1):
         if time.time() - started > STORM_SECONDS:
             break
-        send(rng.choice(WORKLOADS) + "\n")
+        send(rng.choice(WORKLOADS).replace("{fifo}", fifo) + "\n")
         time.sleep(rng.uniform(0.02, 0.3))
         sig = rng.choice([signal.SIGINT, signal.SIGQUIT])
         proc.send_signal(sig)

@@ -13,7 +13,10 @@ comes after them; the end signals end the run cleanly.
    second (the time measured is printed), and the session goes on.
 4. A FIFO still carries data: lines written are read, the end of the writer
    is the end of the file.
-5. SIGTERM, SIGHUP (during a loop, at the prompt) and SIGPIPE (output into
+5. Long builtins (modular powers, primality tests, Lucas sequences, curve
+   multiplication) reset within a second on SIGINT and SIGQUIT, and a short
+   call of the same builtin is right afterwards.
+6. SIGTERM, SIGHUP (during a loop, at the prompt) and SIGPIPE (output into
    `head -c 100`) end the run with 143, 129, 141, and the file written
    before is complete on disk.
 """
@@ -32,6 +35,7 @@ SUM = "x := 0; for i := 1 to 10 do x := x + i end; x.\n"
 KEPT = 'open_write(f, "kept.txt").\nfor i := 1 to 500 do writeln(f, i) end.\n'
 KEPT_BYTES = sum(len(str(i)) + 1 for i in range(1, 501))   # 1892
 
+SLOW = 1   # the slow-down of sanitizer and collect-on-every-allocation builds
 CHECKS = L.Checks("signals")
 check = CHECKS.check
 
@@ -66,11 +70,12 @@ def timed_reset(s, sig, message, what):
     s.signal(sig)
     out = s.read_until("** RESET **\n", 5)
     delay = time.time() - started
+    s.last = out or ""
     check(out is not None and message in out, f"{what}: no reset after {signal.Signals(sig).name}",
           (out or "") + s.buffer.decode("latin-1"))
     if out is None:
         return None
-    check(delay < 1.0, f"{what}: the reset came after {delay:.3f} s")
+    check(delay < 1.0 * SLOW, f"{what}: the reset came after {delay:.3f} s")
     return delay
 
 
@@ -115,6 +120,44 @@ def blocking_waits(binary, work):
                 writer[0] = None
     for what, d in delays.items():
         print(f"  reset after {d * 1000:6.1f} ms: {what}")
+
+
+def chebyshev(n, x, m):
+    a, b = 1, x % m
+    for _ in range(n - 1):
+        a, b = b, (2 * x * b - a) % m
+    return b
+
+
+# A long builtin, and a short call of the same builtin with its known result:
+# after a reset from inside the long one, the short one must still be right
+# (the scratch room and the heap are sound).
+LONG_BUILTINS = [
+    ("rab_primetest(2 ** 79999 - 1).", "rab_primetest(1000003).", "true"),
+    ("3 ** (2 ** 79990) mod (2 ** 79999 - 1).", "3 ** 1000 mod 1000003.", str(pow(3, 1000, 1000003))),
+    ("mod_coshmult(3, 2 ** 79990, 2 ** 79999 - 1).", "mod_coshmult(3, 100, 1000003).",
+     str(chebyshev(100, 3, 1000003))),
+    # (the curve needs 15 residues of scratch room: a smaller modulus)
+    ("mod_pemult(3, 2 ** 11990, 5, 2 ** 11999 - 1).", "mod_pemult(3, 100, 5, 1000003).", "(357261, 1)"),
+    ("is_prime(2 ** 79999 - 1).", "is_prime(1000003).", "true"),
+]
+
+
+def long_builtins(binary):
+    for long_call, short_call, result in LONG_BUILTINS:
+        for sig, message in ((signal.SIGINT, "interrupted by CTRL-C"), (signal.SIGQUIT, "user interrupt")):
+            s = L.Session(binary)
+            s.send(long_call + "\n")
+            d = timed_reset(s, sig, message, long_call)
+            # Still running when the signal came: nothing was answered.
+            check(d is None or "-: " not in s.last, f"{long_call} ended before the signal", s.last)
+            if d is not None:
+                print(f"  reset after {d * 1000:6.1f} ms: {long_call} {signal.Signals(sig).name}")
+            s.send("gc(); memavail(); " + short_call + "\n")
+            out = s.read_until(f"-: {result}\n", 20)
+            check(out is not None, f"{short_call} after a reset inside {long_call}",
+                  s.buffer.decode("latin-1"))
+            s.close()
 
 
 def fifo_data(binary, work):
@@ -170,10 +213,13 @@ def end_signals(binary, work):
 
 
 def main():
+    global SLOW
     binary = os.path.abspath(sys.argv[1])
+    SLOW = L.slow_factor(binary)
     with tempfile.TemporaryDirectory() as work:
         idle_prompt(binary)
         blocking_waits(binary, work)
+        long_builtins(binary)
         fifo_data(binary, work)
         end_signals(binary, work)
     return CHECKS.finish()

@@ -6,6 +6,8 @@ or are marked skip-gc-stress, and the heap cases (transcripts/heap), are
 left out.
 
   python3 transcripts_small_heap.py /path/to/qaldor
+
+rerun() is shared with transcripts_large_heap.py.
 """
 import glob
 import importlib.util
@@ -27,8 +29,8 @@ def load_runner():
     return mod
 
 
-def main():
-    binary = sys.argv[1]
+def rerun(binary, memory, label, leave_out=lambda sections: False):
+    """Runs every case with "-M memory" added; returns the exit status."""
     rt = load_runner()
     cases = sorted(glob.glob(os.path.join(HERE, "..", "transcripts", "**", "*.t"), recursive=True))
     failed, too_small, ran = [], [], 0
@@ -37,12 +39,13 @@ def main():
         args = shlex.split(sections.get("args", ""))
         # Cases about the memory size itself keep their own heap.
         if ("skip-gc-stress" in sections or any(a.upper().startswith("-M") for a in args)
-                or "memory" in os.path.basename(case) or os.path.basename(os.path.dirname(case)) == "heap"):
+                or "memory" in os.path.basename(case) or os.path.basename(os.path.dirname(case)) == "heap"
+                or leave_out(sections)):
             continue
-        # The case, rewritten with -M 64, goes through the ordinary runner.
+        # The case, rewritten with -M, goes through the ordinary runner.
         with tempfile.NamedTemporaryFile("w", suffix=".t", delete=False, encoding="latin-1", newline="") as f:
             # Options first: words after a program file are its ARGV.
-            f.write("%%% args\n" + " ".join(shlex.quote(a) for a in ["-M", "64"] + args) + "\n")
+            f.write("%%% args\n" + " ".join(shlex.quote(a) for a in ["-M", str(memory)] + args) + "\n")
             for name, text in files:
                 f.write(f"%%% file {name}\n{text}")
             for key in ("input", "output", "stderr", "merged", "exit"):
@@ -57,7 +60,7 @@ def main():
         ran += 1
         text = proc.stdout.decode("latin-1")
         if proc.returncode not in (0, 77):
-            # A case that needs more than 64 KB ends with the heap messages
+            # A case that needs more than the heap ends with the heap messages
             # its expectation lacks: too small a heap, not a lost object.
             wanted = sections.get("stderr", "") + sections.get("output", "")
             if any(m in text and m not in wanted for m in TOO_SMALL):
@@ -65,12 +68,12 @@ def main():
                 continue
             failed.append((os.path.relpath(case, HERE), text))
     for name, text in failed:
-        print(f"FAILED at -M 64: {name}\n{text}")
+        print(f"FAILED at -M {memory}: {name}\n{text}")
     for name in too_small:
         print(f"needs a larger heap: {name}")
-    print(f"transcripts_small_heap: {ran} cases at -M 64, {len(too_small)} need a larger heap, {len(failed)} failed")
+    print(f"{label}: {ran} cases at -M {memory}, {len(too_small)} need a larger heap, {len(failed)} failed")
     return 1 if failed else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(rerun(sys.argv[1], 64, "transcripts_small_heap"))
