@@ -763,7 +763,11 @@ std::vector<Digit> siqs_factor(const std::vector<Digit>& N, FactorRun& run) {
     std::unordered_map<Limb64, int> first_partial;
     std::vector<Row> rows;
 
-    const int nworkers = run.threads > 1 ? run.threads : 1;
+    // Small numbers finish in milliseconds on one thread; starting workers
+    // would cost more than it saves.
+    int nworkers = run.threads > 1 ? run.threads : 1;
+    if (digits < 45) nworkers = 1;
+    else if (digits < 55 && nworkers > 4) nworkers = 4;
     std::vector<Worker> workers(static_cast<std::size_t>(nworkers));
     for (int i = 0; i < nworkers; ++i) workers[std::size_t(i)].setup(&b, i);
 
