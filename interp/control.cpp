@@ -287,7 +287,7 @@ Value for_counter_setup(Value step, Value start, ForCounter* fc) {
 // The iterations: the counter into *cell, then the count statements at
 // stmts (or their compiled form).  void_value at the end or after a break, abort_value otherwise.
 Value run_for(Value* cell, const Value* bounds, Value* stmts, int count, std::uint64_t iterations, bool truncated,
-              ForCounter* fc, const Block* compiled) {
+              ForCounter* fc, const CompiledBlock* compiled) {
     const Value* step_slot = bounds;
     const Value* end_slot = bounds + 1;
     const Value* start_slot = bounds + 2;
@@ -320,7 +320,7 @@ Value run_for(Value* cell, const Value* bounds, Value* stmts, int count, std::ui
 
 }  // namespace
 
-Value eval_for(const Block* compiled) {
+Value eval_for(const CompiledBlock* compiled) {
     StackMark mark;
     Value* saved_save = save_top;
 
