@@ -396,28 +396,6 @@ static int compare_values(Value x, Value y) {
 
 enum CompareOp { op_less, op_greater, op_less_equal, op_greater_equal };
 
-bool integer_leaf(Value sym, Value x, Value y, Value* out) {
-    if (sym == plus_symbol || sym == minus_symbol) {
-        *out = integer_add(sym, x, y, sym == minus_symbol);
-        return true;
-    }
-    int c;
-    if (tag_of(x) == tag_fixnum && tag_of(y) == tag_fixnum) {
-        std::int32_t a = fixnum_value(x), b = fixnum_value(y);
-        c = (a > b) - (a < b);
-    } else {
-        c = compare_numbers(x, y);
-    }
-    if (sym == less_symbol) *out = make_boolean(c < 0);
-    else if (sym == greater_symbol) *out = make_boolean(c > 0);
-    else if (sym == less_equal_symbol) *out = make_boolean(c <= 0);
-    else if (sym == greater_equal_symbol) *out = make_boolean(c >= 0);
-    else if (sym == equal_symbol) *out = make_boolean(c == 0);
-    else if (sym == not_equal_symbol) *out = make_boolean(c != 0);
-    else return false;
-    return true;
-}
-
 static Value compare_builtin(CompareOp op) {
     Value x = arg_at(1), y = arg_at(0);
     int c;

@@ -117,11 +117,6 @@ int compare_numbers(Value x, Value y);
 // report (abort_value after it).  May collect.
 Value integer_add(Value self, Value x, Value y, bool subtract);
 
-// The builtin node sym(x, y) for two integers x and y already evaluated, when
-// sym is one of + - < > <= >= = /=: true with the builtin's own result in
-// *out (abort_value after an overflow report).  False, untouched, for any
-// other sym.  The evaluator answers such leaves without a frame.  May collect.
-bool integer_leaf(Value sym, Value x, Value y, Value* out);
 
 // --- symbols ----------------------------------------------------------------------------
 // The operators are in core/names.h.  `div` and `mod` as listed word

@@ -933,11 +933,18 @@ Value builtin_get_key(int) {
     flush_console();
     term_enter_raw();
     int key;
-    do {
-        key = term_read_key();
-    } while (key == key_paste_begin || key == key_paste_end || key == key_resized);
+    term_keeps_user_interrupt = true;
+    try {
+        do {
+            key = term_read_key();
+        } while (key == key_paste_begin || key == key_paste_end || key == key_resized);
+    } catch (...) {
+        term_keeps_user_interrupt = false;
+        throw;
+    }
+    term_keeps_user_interrupt = false;
     term_leave_raw();
-    if (key == key_interrupted) take_break();
+    if (key == key_interrupted) take_pending_signals();
     if (key == key_eof) key = 4;
     return make_integer32(key);
 }

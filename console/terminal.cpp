@@ -17,6 +17,8 @@
 #include "core/errors.h"
 #include "core/process.h"
 
+bool term_keeps_user_interrupt;
+
 namespace {
 
 termios saved_mode;
@@ -117,10 +119,10 @@ int read_byte(int timeout_ms) {
         // A signal ends the wait at once; slices of 100 ms notice a resize.
         int r = wait_readable(0, timeout_ms < 0 ? 100 : timeout_ms);
         if (r < 0) {
-            // An end signal ends the input; a user interrupt is dropped here
-            // (the editor waits for an input, get_key for a key).
+            // An end signal ends the input; a user interrupt is dropped
+            // unless a program waits for the key.
             if (end_signal) end_by_signal();
-            if (break_pending) return -2;
+            if (break_pending || term_keeps_user_interrupt) return -2;
             user_interrupt_pending = 0;
             continue;
         }
@@ -320,7 +322,7 @@ int term_read_key() {
         }
         int c = read_byte(-1);
         if (c == -2) {
-            if (break_pending) return key_interrupted;
+            if (break_pending || (term_keeps_user_interrupt && user_interrupt_pending)) return key_interrupted;
             continue;
         }
         if (c == -3) return key_eof;

@@ -27,7 +27,7 @@ enum : int {
     key_eof = -1,          // Ctrl-D
     key_paste_begin = -2,  // bracketed paste
     key_paste_end = -3,
-    key_interrupted = -4,  // Ctrl-C arrived while waiting
+    key_interrupted = -4,  // Ctrl-C arrived while waiting (or Ctrl-\, see below)
     key_resized = -5,      // the window size changed
 };
 
@@ -39,6 +39,10 @@ void term_leave_raw();
 // sequences xterm-compatible terminals send (ESC O P, ESC [ 15 ~,
 // ESC [ 1 ; 5 P, ...); Alt with a letter or digit is ESC and that key.
 int term_read_key();
+// Whether a user interrupt (Ctrl-\) is dropped while a key is awaited (the
+// editor: no input runs yet) or ends the wait as key_interrupted (get_key:
+// a program waits).  Default: dropped.
+extern bool term_keeps_user_interrupt;
 // The character of an Alt+character code (Alt+X -> 'x', Alt+Backspace ->
 // 8, Alt+Enter -> 13), 0 for other keys.
 int term_alt_char(int key);

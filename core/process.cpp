@@ -280,7 +280,8 @@ int run_shell_command(const char* command) {
             status = -1;
             break;
         }
-        if (anything_pending() && !passed_on) {
+        // An end signal is passed on also after an interrupt was.
+        if (end_signal || (anything_pending() && !passed_on)) {
             passed_on = true;
             int sig = end_signal == SIGPIPE ? SIGTERM : end_signal ? end_signal : break_pending ? SIGINT : SIGQUIT;
             // A key typed at the terminal reached the command already.

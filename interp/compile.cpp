@@ -88,6 +88,7 @@ struct Code {
 namespace {
 
 Code* live_codes = nullptr;
+Cell* abort_record;   // abort_value's record: payload (1) and reason (4)
 // The compiled body per function symbol, by the symbol's record index.
 Code* code_cache[static_space_cells];
 
@@ -268,7 +269,7 @@ template <bool tail> Value op_call0(const Op* o) {
 template <bool tail> Value op_return(const Op* o) {
     if constexpr (!tail) push_eval(*o->ref);
     Value x = run(o->kid[0]);
-    Cell* rec = symbol_record_of(abort_value);
+    Cell* rec = abort_record;
     if (x == abort_value) {
         rec[1] = zero_value;
         rec[4] = error_reason;
@@ -277,6 +278,14 @@ template <bool tail> Value op_return(const Op* o) {
         rec[4] = keyword_return;
     }
     if constexpr (!tail) ++eval_top;
+    return abort_value;
+}
+
+// return v of a frame slot.
+template <bool tail> Value op_return_local(const Op* o) {
+    Cell* rec = abort_record;
+    rec[1] = frame_base[o->a];
+    rec[4] = keyword_return;
     return abort_value;
 }
 
@@ -669,7 +678,7 @@ Code* code_for(Value fsym);
     for (int i = 0; i < b.count; ++i) {
         result = run(b.stmts[i]);
         if (result == abort_value) {
-            Cell* rec = symbol_record_of(abort_value);
+            Cell* rec = abort_record;
             if (rec[4] == keyword_return) {
                 result = rec[1];
                 rec[1] = zero_value;
@@ -725,7 +734,14 @@ template <bool tail> Value op_call(const Op* o) {
     bool failed = false;
     for (int i = 0; i < p; ++i) {
         const Op* e = o->list[i];
-        Value r = run(e);
+        Value r;
+        if (e->run == op_add_imm<false, 0>) {
+            // n - 1 and the like, the usual argument of a recursion.
+            Value x = frame_base[e->operand[0].slot];
+            r = tag_of(x) == tag_fixnum ? make_integer32(fixnum_of(x) + e->imm) : run(e);
+        } else {
+            r = run(e);
+        }
         if (e->b && r != abort_value) r = copy_argument(base + i, r);
         base[i] = r;
         if (r == abort_value) {
@@ -960,6 +976,10 @@ struct Compiler {
             if (sym == return_symbol) {
                 Op* o = op(op_return_fn(tail), v);
                 o->kid[0] = expr(cells[1], b, a, false);
+                if (tag_of(cells[1]) == tag_local) {
+                    o->run = tail ? op_return_local<true> : op_return_local<false>;
+                    o->a = payload_of(cells[1]);
+                }
                 return o;
             }
             Builtin h = symbol_handler(sym);
@@ -1213,6 +1233,23 @@ bool run_compiled_body(Value fsym, Value* result) {
     return true;
 }
 
+bool run_compiled_while(Value* result) {
+    if constexpr (!eval_fast_paths) return false;
+    Code* c = new Code;
+    link(c);
+    struct Owner {
+        Code* c;
+        ~Owner() { destroy(c); }
+    } owner{c};
+    Compiler k{c};
+    // In the walker's tail position: the node is on eval_stack already.
+    const Op* o = k.node(*eval_top, 0, 0, true);
+    k.finish();
+    if (k.failed || !room(k.max_b, k.max_a)) return false;
+    *result = run(o);
+    return true;
+}
+
 LoopStatements::LoopStatements(Value* stmts, int count, std::uint64_t iterations, const Block* compiled)
     : stmts_(stmts), count_(count), block_(compiled) {
     if constexpr (!eval_fast_paths) {
@@ -1259,4 +1296,7 @@ Value LoopStatements::run_all() {
     return r;
 }
 
-void compile_register() { collect_extra_roots = forward_code_roots; }
+void compile_register() {
+    collect_extra_roots = forward_code_roots;
+    abort_record = symbol_record_of(abort_value);
+}

@@ -28,6 +28,11 @@ struct Block;
 // compiled form, or too little stack room for it).  May collect.
 bool run_compiled_body(Value fsym, Value* result);
 
+// Runs the while loop at the top of eval_stack (pushed there by the walker)
+// compiled for this one execution: true with the result in *result, false
+// when it must be walked.  May collect.
+bool run_compiled_while(Value* result);
+
 // The statement list of a loop (count Values at stmts, on work_stack):
 // compiled when given one, or when the loop runs often enough for a
 // compilation to pay; walked otherwise.  The room test is made once, here.

@@ -195,6 +195,8 @@ Value general_call() {
 }
 
 Value eval_while() {
+    Value compiled;
+    if (run_compiled_while(&compiled)) return compiled;
     Value cond = eval(node_cells() + 1);
     if (truth_value(cond) != truth_true) return void_value;
     int n = header_count(node_cells()[0]);
@@ -314,290 +316,19 @@ int truth_value(Value v) {
 
 namespace {
 
-// The value of an operand of a leaf node when it needs no evaluation that
-// could report, allocate or run code: an integer, or a local or global
-// variable holding one.  0 (no Value has tag 0) otherwise.
-[[gnu::always_inline]] inline Value leaf_integer(Value e) {
-    unsigned t = tag_of(e);
-    if (t == tag_local) {
-        e = frame_base[payload_of(e)];
-        t = tag_of(e);
-    } else if (t == tag_symbol && symbol_kind_of(e) == sym_variable) {
-        e = symbol_value(e);
-        t = tag_of(e);
-    }
-    return is_integer_tag(t) ? e : 0;
-}
-
-// Out of line so that the leaves of eval_node need not save the registers
-// of the whole dispatch.
-[[gnu::noinline]] Value eval_pushed(Value v) {
+Value eval_pushed(Value v) {
     eval_push(v);
     Value result = dispatch();
     eval_pop();
     return result;
 }
 
-// --- the hot path of user-function calls --------------------------------------------------
-//
-// A call of a function without by-reference parameters whose argument count
-// is the parameter count (nearly every call) is made by call_direct without
-// the general dispatch; a body statement that ends in `return` through a chain
-// of ifs and sequences hands its value straight to the activation.  Both do
-// the same pushes, checks and reports in the same order as the general path,
-// so stack limits, messages and the abort cells come out the same.
-
-// The stack pushes, the interrupt poll and the small-integer constructor of
-// the core with their common case forced inline (the hot path is too large
-// for the compiler to inline them by itself); the rare case goes to the
-// core's own routine, which reports or resets.
-[[gnu::always_inline]] inline void poll_here() {
-#if defined(QALDOR_FUZZ)
-    poll_user_interrupt();
-#else
-    if (break_pending | user_interrupt_pending) poll_user_interrupt();
-#endif
-}
-[[gnu::always_inline]] inline void arg_push_here(Value v) {
-    if (arg_top + 1 >= save_top) arg_push(v);
-    else *++arg_top = v;
-}
-[[gnu::always_inline]] inline void eval_push_here(Value v) {
-    if (!(work_top < eval_top - 1)) eval_push(v);
-    else *--eval_top = v;
-}
-[[gnu::always_inline]] inline void save_push_here(std::uint32_t pos) {
-    if (!(arg_top < save_top - 1)) save_push(pos);
-    else *--save_top = pos;
-}
-[[gnu::always_inline]] inline Value small_integer(std::int32_t n) {
-    return n > -65536 && n < 65536 ? make_small_int(n) : make_integer32_big(n);
-}
-
-inline std::int32_t small_value(Value v) {   // a fixnum's value
-    std::int32_t m = payload_of(v);
-    return aux_of(v) ? -m : m;
-}
-
-// sym(x, y) for two fixnums when sym is one of the operators the leaves know
-// (the handlers' own results); false for any other sym.
-[[gnu::always_inline]] inline bool fixnum_leaf(Value sym, Value x, Value y, Value* out) {
-    std::int32_t a = small_value(x), b = small_value(y);
-    if (sym == plus_symbol) *out = small_integer(a + b);
-    else if (sym == minus_symbol) *out = small_integer(a - b);
-    else if (sym == less_symbol) *out = make_boolean(a < b);
-    else if (sym == greater_symbol) *out = make_boolean(a > b);
-    else if (sym == less_equal_symbol) *out = make_boolean(a <= b);
-    else if (sym == greater_equal_symbol) *out = make_boolean(a >= b);
-    else if (sym == equal_symbol) *out = make_boolean(a == b);
-    else if (sym == not_equal_symbol) *out = make_boolean(a != b);
-    else return false;
-    return true;
-}
-
-Value eval_code(Value v);
-template <bool inline_binary> [[gnu::always_inline]] inline Value eval_code_as(Value v);
-Value eval_here(Value* place);
-
-// A two-argument builtin node whose operands are not both integer leaves
-// (typically the sum of two calls): the operands are evaluated and pushed as
-// for the handler; for integer operands of + - and the comparisons the
-// handler's result is computed here without calling it.
-[[gnu::always_inline]] inline Value binary_node(Value v) {
-    eval_push_here(v);
-    const Cell* cells = value_address(v);
-    Value sym = cells[0];   // a builtin's symbol: static, it does not move
-    Value a = eval_here(const_cast<Cell*>(cells) + 1);
-    arg_push_here(a);
-    Value b = eval_here(node_cells() + 2);
-    arg_push_here(b);
-    Value r;
-    bool done = false;
-    if (tag_of(a) == tag_fixnum && tag_of(b) == tag_fixnum)
-        done = fixnum_leaf(sym, a, b, &r);
-    else if (is_integer_tag(tag_of(a)) && is_integer_tag(tag_of(b)))
-        done = integer_leaf(sym, arg_top[-1], arg_top[0], &r);
-    if (!done) r = call_handler(sym, 2);
-    arg_drop(2);
-    eval_pop();
-    return r;
-}
-
-[[gnu::noinline]] Value eval_binary(Value v) { return binary_node(v); }
-
-// A by-value argument slot holding its expression: the common cases inline,
-// the rest as evaluate_argument.
-[[gnu::always_inline]] inline Value argument_value(Value* slot) {
-    Value e = *slot;
-    unsigned t = tag_of(e);
-    if (t >= 57) return e;
-    if (t == tag_local) {
-        Value r = frame_base[payload_of(e)];
-        unsigned rt = tag_of(r);
-        if (rt >= 57 || (rt >= 32 && rt < tag_record)) return r;
-    } else if (t >= 10 && t < 32) {
-        check_depth();
-        poll_here();
-        return eval_code(e);
-    }
-    return evaluate_argument(slot);
-}
-
-// The function object of the call node at node when the call can go to
-// call_direct: a function symbol of kind sym_function whose object takes
-// exactly the given number of arguments; nullptr otherwise.
-[[gnu::always_inline]] inline const Cell* direct_function(const Cell* node) {
-    Value fsym = node[0];
-    if (tag_of(fsym) != tag_symbol || symbol_kind_of(fsym) != sym_function) return nullptr;
-    Value fobj = symbol_value(fsym);
-    if (tag_of(fobj) != tag_function) return nullptr;
-    const Cell* f = value_address(fobj);
-    return header_count(f[0]) == payload_of(node[1]) ? f : nullptr;
-}
-
-// The call node v with cells node and function object f (see
-// direct_function; nothing may allocate between the two): the general call's
-// steps for n = p and no by-reference parameter.
-[[gnu::noinline]] Value call_direct(Value v, const Cell* node, const Cell* f) {
-    eval_push_here(v);
-    int p = payload_of(node[1]);
-    int q = payload_of(f[1]);
-    save_push_here(arg_position(arg_top + 1));
-    if (arg_top + p + q >= save_top)
-        raise_reset(parser_pushing ? err_parse_stack_overflow : err_arg_stack_overflow);
-    Value* base = arg_top + 1;
-    arg_top += p + q;
-    // No allocation until the body is on eval_stack.
-    if (p == 1) {
-        base[0] = node[2];
-    } else {
-        for (int i = 0; i < p; ++i) base[i] = node[2 + i];
-    }
-    if (q > 0) {
-        const Cell* locals = value_address(f[4]);
-        for (int j = 0; j < q; ++j) base[p + j] = locals[1 + j];
-    }
-    *eval_top = f[2];
-
-    bool failed = false;
-    for (int i = 0; i < p; ++i) {
-        Value r = argument_value(base + i);
-        base[i] = r;
-        if (r == abort_value) {
-            failed = true;
-            break;
-        }
-    }
-    save_push_here(arg_position(frame_base));
-    frame_base = base;
-    Value result;
-    if (failed || !init_locals(base + p, q))
-        result = abort_with_error();
-    else
-        result = run_body(node[0]);
-    frame_base = arg_from_position(save_pop());
-    restore_arg_top();
-    eval_pop();
-    return result;
-}
-
-// One statement of a body, as eval would do it; a `return` reached in tail
-// position of ifs and sequences sets *returned and yields its value, leaving
-// the abort cells as the activation leaves them when it consumes a return.
-[[gnu::always_inline]] inline Value body_statement(Value* place, bool* returned) {
-    Value v = *place;
-    unsigned tag = tag_of(v);
-    if (tag >= 32) return v;
-    if (tag == tag_local) return frame_base[payload_of(v)];
-    if (tag < 10) return fetch_variable(place);
-    check_depth();
-    poll_here();
-    if (tag != tag_if && tag != tag_seq && tag != tag_builtin_call1) return eval_code(v);
-    eval_push_here(v);
-    Value result;
-    for (;;) {
-        Value node = node_top();
-        tag = tag_of(node);
-        const Cell* cells = value_address(node);
-        if (tag == tag_if) {
-            int n = header_count(cells[0]);
-            int k = 1;
-            int t = truth_false;
-            for (; k < n; k += 2) {
-                Value c = eval_here(node_cells() + k);
-                t = c == true_value ? truth_true : c == false_value ? truth_false : truth_value(c);
-                if (t != truth_false) break;
-            }
-            if (t == truth_none) {
-                result = abort_with_error();
-                break;
-            }
-            cells = node_cells();
-            *eval_top = k < n ? cells[k + 1] : cells[n];
-        } else if (tag == tag_seq) {
-            int n = header_count(cells[0]);
-            if (n == 0) {
-                result = void_value;
-                break;
-            }
-            bool stopped = false;
-            for (int i = n; i >= 2; --i) {
-                Value r = eval(node_cells() + i);
-                if (r == abort_value) {
-                    stopped = true;
-                    break;
-                }
-            }
-            if (stopped) {
-                result = abort_value;
-                break;
-            }
-            *eval_top = n == 1 ? cells[1] : node_cells()[1];
-        } else if (tag == tag_builtin_call1 && cells[0] == return_symbol) {
-            // The value of a return, often the sum of two calls.
-            Value* xp = const_cast<Cell*>(cells) + 1;
-            Value xe = *xp;
-            Value x;
-            if (tag_of(xe) == tag_builtin_call2) {
-                check_depth();
-                poll_here();
-                x = eval_code_as<true>(xe);
-            } else {
-                x = eval_here(xp);
-            }
-            Cell* rec = symbol_record_of(abort_value);
-            rec[1] = zero_value;   // the payload
-            if (x == abort_value) {
-                rec[4] = error_reason;
-            } else {
-                rec[4] = keyword_return;
-                *returned = true;
-            }
-            result = x;
-            break;
-        } else {
-            result = dispatch();
-            break;
-        }
-        // Tail position: the new top of eval_stack, evaluated in this
-        // activation of eval (no new depth or interrupt check).
-        Value next = node_top();
-        unsigned t = tag_of(next);
-        if (t >= 32) {
-            result = next;
-            break;
-        }
-        if (t < 10) {
-            result = fetch_variable(eval_top);
-            break;
-        }
-    }
-    eval_pop();
-    return result;
-}
-
-// The general way of run_body: each statement through eval.
-Value run_body_general() {
+// Evaluates the statements of the body of fsym at the top of eval_stack,
+// cells m down to 1, consuming a return: as compiled code when the body has
+// a compiled form and the room for it.
+Value run_body(Value fsym) {
+    Value compiled;
+    if (run_compiled_body(fsym, &compiled)) return compiled;
     int m = header_count(node_cells()[0]);
     Value result = void_value;
     for (int i = m; i >= 1; --i) {
@@ -613,88 +344,13 @@ Value run_body_general() {
     return result;
 }
 
-// Evaluates the statements of the body of fsym at the top of eval_stack,
-// cells m down to 1, consuming a return: compiled when it can be.
-[[gnu::always_inline]] inline Value run_body(Value fsym) {
-    if constexpr (!eval_fast_paths) return run_body_general();
-    Value compiled;
-    if (run_compiled_body(fsym, &compiled)) return compiled;
-    Cell* body = node_cells();
-    int m = header_count(body[0]);
-    Value result = void_value;
-    for (int i = m; i >= 1; --i) {
-        bool returned = false;
-        result = body_statement(body + i, &returned);
-        if (returned) break;
-        body = node_cells();
-        if (result == abort_value) {
-            if (abort_reason() == keyword_return) {
-                result = symbol_value(abort_value);
-                set_symbol_value(abort_value, zero_value);
-            }
-            break;
-        }
-    }
-    return result;
-}
-
-// A code node whose checks are done: integer leaves and direct calls here,
-// everything else through eval_stack and dispatch.
-template <bool inline_binary>
-[[gnu::always_inline]] inline Value eval_code_as(Value v) {
-    unsigned tag = tag_of(v);
-    if (tag == tag_builtin_call2) {
-        const Cell* cells = value_address(v);
-        // Integer sums and comparisons of variables and numbers: the same
-        // result as the builtin's, without the frame and the argument pushes.
-        // Other operands (calls, nested operators) go to the pushing
-        // evaluation.
-        // The pushes left out (the node, then the two operands) must have
-        // room, or the general way reports the overflow exactly there.
-        Value x = leaf_integer(cells[1]);
-        Value y = x ? leaf_integer(cells[2]) : 0;
-        if (y && work_top < eval_top - 1 && arg_top + 2 < save_top) {
-            Value r;
-            if (tag_of(x) == tag_fixnum && tag_of(y) == tag_fixnum) {
-                if (fixnum_leaf(cells[0], x, y, &r)) return r;
-            } else if (integer_leaf(cells[0], x, y, &r)) {
-                return r;
-            }
-            return eval_pushed(v);
-        }
-        if constexpr (inline_binary) return binary_node(v);
-        return eval_binary(v);
-    }
-    if (tag == tag_call) {
-        const Cell* node = value_address(v);
-        if (const Cell* f = direct_function(node)) return call_direct(v, node, f);
-    }
-    return eval_pushed(v);
-}
-
-[[gnu::always_inline]] inline Value eval_code(Value v) { return eval_code_as<false>(v); }
-
-// eval with the code-node case expanded in place, for the operands of the
-// hottest nodes.
-[[gnu::always_inline]] inline Value eval_here(Value* place) {
-    Value v = *place;
-    unsigned tag = tag_of(v);
-    if (tag >= 32) return v;
-    if (tag == tag_local) return frame_base[payload_of(v)];
-    if (tag < 10) return fetch_variable(place);
-    check_depth();
-    poll_here();
-    return eval_code(v);
-}
-
 }  // namespace
 
 Value eval_node(Value* place) {
     Value v = *place;
     check_depth();
     poll_user_interrupt();
-    if constexpr (!eval_fast_paths) return eval_pushed(v);
-    return eval_code(v);
+    return eval_pushed(v);
 }
 
 Value eval_dispatch_top() { return dispatch(); }

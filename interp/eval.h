@@ -10,9 +10,9 @@
 #include "core/value.h"
 
 // Built with QALDOR_GENERAL_CALLS, every evaluation goes the general way:
-// no compiled bodies, no direct calls, no integer leaves, no machine-word
-// loop counter, no shortcut in assignment.  The test suite runs in that
-// build too, which proves the fast paths and the general walker agree.
+// no compiled function bodies or loops (compile.h), no machine-word loop
+// counter, no shortcut in assignment.  The test suite runs in that build
+// too, which proves the fast paths and the general walker agree.
 #if defined(QALDOR_GENERAL_CALLS)
 inline constexpr bool eval_fast_paths = false;
 #else

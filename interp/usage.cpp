@@ -54,6 +54,7 @@ const char usage_text[] =
     "  XDG_STATE_HOME    the history file is $XDG_STATE_HOME/qaldor/history\n"
     "  QALDOR_THREADS    worker threads of factorize (default: one per core)\n"
     "  QALDOR_GC_STRESS  when set, collect before every allocation (testing)\n"
+    "  QALDOR_THREADS    threads of factorize (1: none; default: the cores)\n"
     "\n"
     "Exit status: 0 normally; 254 when an error resets before the first input;\n"
     "in filter mode 1 when an error was reported, 2 when the program file\n"

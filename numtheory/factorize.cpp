@@ -128,10 +128,11 @@ Nat find_factor(const Nat& c, FactorRun& run) {
     if (digits <= 95) {
         // Enough ECM to take out factors much smaller than the sieve's
         // square root, little enough to cost a fraction of the sieve.
-        int pretest = digits > 75 ? 3 : digits > 60 ? 2 : digits > 45 ? 1 : 0;
-        for (int i = 0; i < pretest; ++i) {
-            int curves = i == pretest - 1 ? levels[i].curves / 3 : levels[i].curves / 2;
-            f = ecm_factor(c, levels[i].b1, curves, run);
+        // Balanced numbers gain nothing from it, so it stays short.
+        static const Level pretest[] = {{2000, 10}, {11000, 20}, {50000, 40}};
+        const int levels_run = digits > 80 ? 3 : digits > 68 ? 2 : digits > 55 ? 1 : 0;
+        for (int i = 0; i < levels_run; ++i) {
+            f = ecm_factor(c, pretest[i].b1, pretest[i].curves, run);
             if (!f.empty()) return f;
         }
         f = siqs_factor(c, run);

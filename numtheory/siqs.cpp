@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -212,10 +213,10 @@ struct Relation {
 
 // Parameters by the digits of kN: factor-base size and sieve blocks.
 void choose_sizes(double digits, int* fb, int* blocks) {
-    static const double table[][3] = {{20, 80, 1},    {26, 140, 1},   {32, 240, 1},   {38, 400, 1},
-                                      {44, 700, 1},   {50, 1100, 2},  {56, 1700, 2},  {62, 2500, 3},
-                                      {68, 3600, 4},  {74, 5200, 5},  {80, 8000, 6},  {86, 12000, 8},
-                                      {92, 18000, 10}, {100, 28000, 12}};
+    static const double table[][3] = {{20, 80, 1},     {26, 140, 1},    {32, 240, 1},    {38, 400, 1},
+                                      {44, 700, 1},    {50, 1200, 1},   {56, 2000, 2},   {62, 3300, 2},
+                                      {68, 5000, 3},   {74, 7000, 4},   {80, 10000, 5},  {86, 14000, 6},
+                                      {92, 20000, 8},  {100, 30000, 10}};
     const int rows = int(sizeof table / sizeof table[0]);
     if (digits <= table[0][0]) {
         *fb = int(table[0][1]);
@@ -334,19 +335,23 @@ struct Worker {
             qidx.push_back(q);
             logsum += std::log2(double(b.prime[std::size_t(q)]));
         }
-        // The last prime brings A closest to the target.
+        // The last prime brings A closest to the target: one of the two
+        // nearest on either side, by chance, so that small factor bases
+        // still give many different A's.
         double want = std::exp2(b.log_target - logsum);
-        int best = -1;
-        double bestd = 1e300;
-        for (int i = b.skip; i < int(b.prime.size()); ++i) {
-            if (is_q[std::size_t(i)] || b.root[std::size_t(i)] == 0) continue;
-            double d = std::fabs(std::log(double(b.prime[std::size_t(i)]) / want));
-            if (d < bestd) {
-                bestd = d;
-                best = i;
+        int above = -1;
+        for (int i = b.skip; i < int(b.prime.size()); ++i)
+            if (double(b.prime[std::size_t(i)]) > want) {
+                above = i;
+                break;
             }
-            if (double(b.prime[std::size_t(i)]) > want) break;
-        }
+        if (above < 0) above = int(b.prime.size());
+        int pick[4], np = 0;
+        for (int i = above - 1; i >= b.skip && np < 2; --i)
+            if (!is_q[std::size_t(i)] && b.root[std::size_t(i)] != 0) pick[np++] = i;
+        for (int i = above; i < int(b.prime.size()) && np < 4; ++i)
+            if (!is_q[std::size_t(i)] && b.root[std::size_t(i)] != 0) pick[np++] = i;
+        int best = pick[next_random() % Limb64(np)];
         is_q[std::size_t(best)] = 1;
         qidx.push_back(best);
 
@@ -368,6 +373,7 @@ struct Worker {
         compute_c();
         const std::size_t F = b.prime.size();
         const Limb64 M = Limb64(b.M);
+        std::fill(delta.begin(), delta.end(), 0u);
         for (std::size_t i = 1; i < F; ++i) {
             if (is_q[i]) continue;
             const Limb64 p = b.prime[i];
@@ -398,17 +404,24 @@ struct Worker {
         compute_c();
         const std::size_t F = base->prime.size();
         const std::uint32_t* dl = &delta[std::size_t(v) * F];
-        for (std::size_t i = 1; i < F; ++i) {
-            if (is_q[i]) continue;
-            const std::uint32_t p = base->prime[i];
-            if (sub) {
-                r1[i] += dl[i];
-                if (r1[i] >= p) r1[i] -= p;
-                r2[i] += dl[i];
-                if (r2[i] >= p) r2[i] -= p;
-            } else {
-                r1[i] = r1[i] >= dl[i] ? r1[i] - dl[i] : r1[i] + p - dl[i];
-                r2[i] = r2[i] >= dl[i] ? r2[i] - dl[i] : r2[i] + p - dl[i];
+        const std::uint32_t* P = base->prime.data();
+        std::uint32_t* R1 = r1.data();
+        std::uint32_t* R2 = r2.data();
+        // Branch-free updates (the q's rows of delta are 0, so they pass
+        // unchanged).
+        if (sub) {
+            for (std::size_t i = 1; i < F; ++i) {
+                const std::uint32_t p = P[i];
+                std::uint32_t x = R1[i] + dl[i], y = R2[i] + dl[i];
+                R1[i] = x >= p ? x - p : x;
+                R2[i] = y >= p ? y - p : y;
+            }
+        } else {
+            for (std::size_t i = 1; i < F; ++i) {
+                const std::uint32_t p = P[i], dd = p - dl[i];
+                std::uint32_t x = R1[i] + dd, y = R2[i] + dd;
+                R1[i] = x >= p ? x - p : x;
+                R2[i] = y >= p ? y - p : y;
             }
         }
     }
@@ -492,23 +505,55 @@ struct Worker {
             const std::uint32_t start = std::uint32_t(blk) * block_size, end = start + block_size;
             std::memset(sieve.data(), b.init, block_size);
             std::uint8_t* sv = sieve.data();
-            for (std::size_t i = std::size_t(b.skip); i < F; ++i) {
-                if (is_q[i]) continue;
-                const std::uint32_t p = b.prime[i];
-                const std::uint8_t lg = b.logp[i];
-                std::uint32_t a = nx1[i], c = nx2[i];
-                while (a < end) {
+            // Raw pointers: the byte stores below may alias anything, so the
+            // vectors' data would be reloaded at every step otherwise.
+            const std::uint32_t* P = b.prime.data();
+            const std::uint8_t* LG = b.logp.data();
+            const char* ISQ = is_q.data();
+            const std::uint32_t* R1 = r1.data();
+            const std::uint32_t* R2 = r2.data();
+            std::uint32_t* N1 = nx1.data();
+            std::uint32_t* N2 = nx2.data();
+            std::size_t i = std::size_t(b.skip);
+            for (; i < F && P[i] < block_size; ++i) {
+                if (ISQ[i]) continue;
+                const std::uint32_t p = P[i];
+                const std::uint8_t lg = LG[i];
+                std::uint32_t a = N1[i], c = N2[i];
+                if (R1[i] == R2[i]) {
+                    for (; a < end; a += p) sv[a - start] = std::uint8_t(sv[a - start] + lg);
+                    N1[i] = a;
+                    N2[i] = a;
+                    continue;
+                }
+                std::uint32_t lo = a < c ? a : c, hi = a < c ? c : a;
+                std::uint8_t* q = sv - start;
+                // Both roots per step while the higher one is inside.
+                for (; hi < end; lo += p, hi += p) {
+                    q[lo] = std::uint8_t(q[lo] + lg);
+                    q[hi] = std::uint8_t(q[hi] + lg);
+                }
+                if (lo < end) {
+                    q[lo] = std::uint8_t(q[lo] + lg);
+                    lo += p;
+                }
+                // Which root is which does not matter for the sieve.
+                N1[i] = lo;
+                N2[i] = hi;
+            }
+            for (; i < F; ++i) {
+                if (ISQ[i]) continue;
+                const std::uint32_t p = P[i];
+                const std::uint8_t lg = LG[i];
+                std::uint32_t a = N1[i], c = N2[i];
+                if (a < end) {
                     sv[a - start] = std::uint8_t(sv[a - start] + lg);
-                    a += p;
+                    N1[i] = a + p;
                 }
-                nx1[i] = a;
-                if (r1[i] != r2[i]) {
-                    while (c < end) {
-                        sv[c - start] = std::uint8_t(sv[c - start] + lg);
-                        c += p;
-                    }
+                if (c < end && R1[i] != R2[i]) {
+                    sv[c - start] = std::uint8_t(sv[c - start] + lg);
+                    N2[i] = c + p;
                 }
-                nx2[i] = c;
             }
             const std::uint64_t* words = reinterpret_cast<const std::uint64_t*>(sv);
             for (int w = 0; w < block_size / 8; ++w) {
@@ -682,10 +727,11 @@ std::vector<Digit> siqs_factor(const std::vector<Digit>& N, FactorRun& run) {
     if (double(b.large_bound) > pmax * pmax) b.large_bound = Limb64(pmax * pmax);
     b.skip = 1;
     while (b.skip < int(F) && b.prime[std::size_t(b.skip)] < 40) ++b.skip;
-    // Threshold: the size of g(x) less what a large prime and the skipped
-    // small primes may leave over.
+    // Threshold: the size of g(x) less what a large prime, the skipped
+    // small primes and the rounding of the logarithms may leave over (a
+    // generous allowance: trial division is cheap next to sieving).
     const double g_bits = std::log2(double(b.M)) + kn_bits / 2 - 0.5;
-    double thr = g_bits - std::log2(double(b.large_bound)) - 4.0;
+    double thr = g_bits - std::log2(double(b.large_bound)) - 13.0;
     if (thr < 10) thr = 10;
     const double scale = thr > 100 ? 100 / thr : 1.0;
     b.init = std::uint8_t(128 - int(thr * scale + 0.5));
@@ -702,9 +748,11 @@ std::vector<Digit> siqs_factor(const std::vector<Digit>& N, FactorRun& run) {
     while (b.qlo + 1 < int(F) && std::log2(double(b.prime[std::size_t(b.qlo)])) < qbits - 1) ++b.qlo;
     b.qhi = b.qlo;
     while (b.qhi + 1 < int(F) && std::log2(double(b.prime[std::size_t(b.qhi)])) < qbits + 1) ++b.qhi;
-    if (b.qhi - b.qlo < 2 * b.s + 4) {
-        b.qhi = std::min(int(F) - 1, b.qlo + 2 * b.s + 4);
-        b.qlo = std::max(b.skip + 1, b.qhi - 4 * b.s - 8);
+    // Enough primes to draw from that the A's seldom repeat (a repeated A
+    // repeats its relations, which count once).
+    if (b.qhi - b.qlo < 60) {
+        b.qhi = std::min(int(F) - 1, b.qlo + 60);
+        b.qlo = std::max(b.skip + 1, b.qhi - 60);
     }
 
     const int ncols = int(F) + 1;
@@ -715,7 +763,11 @@ std::vector<Digit> siqs_factor(const std::vector<Digit>& N, FactorRun& run) {
     std::unordered_map<Limb64, int> first_partial;
     std::vector<Row> rows;
 
-    const int nworkers = run.threads > 1 ? run.threads : 1;
+    // Small numbers finish in milliseconds on one thread; starting workers
+    // would cost more than it saves.
+    int nworkers = run.threads > 1 ? run.threads : 1;
+    if (digits < 45) nworkers = 1;
+    else if (digits < 55 && nworkers > 4) nworkers = 4;
     std::vector<Worker> workers(static_cast<std::size_t>(nworkers));
     for (int i = 0; i < nworkers; ++i) workers[std::size_t(i)].setup(&b, i);
 

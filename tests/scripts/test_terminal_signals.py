@@ -6,8 +6,8 @@ waits for a key, inside a running input, and at the end of the run.
 
 1. Ctrl-\\ at the prompt resets nothing: the next input runs.
 2. Ctrl-C at the prompt abandons the half-typed input only.
-3. Ctrl-C in a long builtin and Ctrl-\\ in a readln waiting for its line
-   reset at once; the prompt comes back.
+3. Ctrl-C in a long builtin, Ctrl-\\ in a readln waiting for its line, and
+   both in get_key reset at once; the prompt comes back.
 4. SIGTERM and SIGHUP while the editor waits end the run with 143 and 129,
    and the terminal is back in its own mode (canonical, echo).
 Exit 77 (skipped) without tmux.
@@ -43,7 +43,7 @@ def keys_at_prompt(server, binary):
 
 
 def keys_in_running_input(server, binary):
-    s = T.Session(server, "running", f"{binary} -q; sleep 60")
+    s = T.Session(server, "running", f"{binary} -q; sleep 60", height=60)
     check(s.wait_for("==>") is not None, "no prompt")
     s.type("mod_coshmult(3, 2 ** 79990, 2 ** 79999 - 1).")
     s.keys("Enter")
@@ -57,6 +57,12 @@ def keys_in_running_input(server, binary):
     time.sleep(0.3)
     s.keys("C-\\", pause=0)
     check(s.wait_for("user interrupt", timeout=3) is not None, "Ctrl-\\ in readln", s.screen())
+    for key, message, count in (("C-\\", "user interrupt", 2), ("C-c", "interrupted by CTRL-C", 2)):
+        s.type("get_key().")
+        s.keys("Enter")
+        time.sleep(0.3)
+        s.keys(key, pause=0)
+        check(s.wait_for(message, timeout=3, count=count) is not None, f"{key} in get_key", s.screen())
     s.type("6 * 7.")
     s.keys("Enter")
     check(s.wait_for("-: 42") is not None, "no answer after the resets", s.screen())
