@@ -52,7 +52,6 @@ const char usage_text[] =
     "Environment:\n"
     "  QALDOR_HISTORY    the history file; empty: no history is kept\n"
     "  XDG_STATE_HOME    the history file is $XDG_STATE_HOME/qaldor/history\n"
-    "  QALDOR_THREADS    worker threads of factorize (default: one per core)\n"
     "  QALDOR_GC_STRESS  when set, collect before every allocation (testing)\n"
     "  QALDOR_THREADS    threads of factorize (1: none; default: the cores)\n"
     "\n"
