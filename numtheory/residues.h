@@ -95,11 +95,23 @@ struct ModN {
     }
     bool eq(const E& a, const E& b) const { return a.v == b.v; }
     void copy(E& r, const E& a) const { std::memcpy(r.v.data(), a.v.data(), std::size_t(n) * 8); }
+    // r = 1/a (forms), by the binary extended gcd on limbs; false (r left
+    // as it was) when a shares a factor with m.  Thread-safe.
+    bool invert(E& r, const E& a) const;
     // The plain residue of a form, as limbs (n of them).
     void from_form(Limb64* out, const E& a) const;
     // The form of a plain residue x < m given as n limbs.
     void to_form(E& r, const Limb64* x) const;
 };
+
+// Steps of a loop between two interrupt polls (or stop-flag checks) for a
+// ring of n limbs when a step costs about `products` products: one check per
+// 2^16 limb products or so (tens of microseconds), at most `most` steps
+// apart on short numbers, every step on long ones.
+inline int poll_stride(int n, int products, int most = 16) {
+    const long s = 65536L / (long(n) * n * products);
+    return s < 1 ? 1 : s > most ? most : int(s);
+}
 
 // Plain limb helpers (thread-safe).
 // x mod d for x[0:n) and d != 0.
