@@ -423,9 +423,9 @@ MontModulus mont_modulus(const std::uint64_t* m, int n) { return {m, n, mont_neg
 
 void mont_mul_limbs(std::uint64_t* r, const std::uint64_t* a, const std::uint64_t* b, const MontModulus& c,
                     std::uint64_t* t) {
-    mont_mul(r, a, b, Mont{c.n, c.inv, c.m, c.adx}, t);
+    mont_mul(r, a, b, Mont{c.n, c.inv, c.m, c.adx, nullptr, false}, t);
 }
 
 void mont_sqr_limbs(std::uint64_t* r, const std::uint64_t* a, const MontModulus& c, std::uint64_t* t) {
-    mont_sqr(r, a, Mont{c.n, c.inv, c.m, c.adx}, t);
+    mont_sqr(r, a, Mont{c.n, c.inv, c.m, c.adx, nullptr, false}, t);
 }
