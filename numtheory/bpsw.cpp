@@ -39,7 +39,12 @@ struct NoPoll {
     void operator()() const {}
 };
 struct InterruptPoll {
-    void operator()() const { poll_user_interrupt(); }
+    void operator()() const {
+#if defined(QALDOR_FUZZ)
+        fuzz_step_budget -= 255;   // one poll per 16 long squarings
+#endif
+        poll_user_interrupt();
+    }
 };
 
 // Strong probable prime to base 2; nm1 = n - 1 as `limbs` limbs.
