@@ -242,6 +242,7 @@ bool has_small_factor(const Limb64* x, int n, std::uint32_t bound) {
 // The rounds on limbs, for an odd x > 100 (any size) with no small factor.
 bool base2_big(const Digit* x, int nx) {
     ModN ring(x, nx);
+    ring.use_kernel();
     const int n = ring.n;
     std::vector<Limb64> e(std::size_t(n), 0);
     limbs_from_digits(x, nx, e.data(), n);
@@ -251,6 +252,7 @@ bool base2_big(const Digit* x, int nx) {
 
 bool lucas_big(const Digit* x, int nx) {
     ModN ring(x, nx);
+    ring.use_kernel();
     const int n = ring.n;
     std::vector<Limb64> xm(std::size_t(n) + 1, 0);
     limbs_from_digits(x, nx, xm.data(), n);

@@ -74,6 +74,11 @@ ModN::ModN(const Digit* modulus, int nm) {
     adx = mm.adx;
 }
 
+void ModN::use_kernel() {
+    std::vector<Limb64> x(std::size_t(n), 0);
+    if (mont_kernel_reduction(x.data(), m.data(), n, &kernel)) minv = std::move(x);
+}
+
 void ModN::add(E& r, const E& a, const E& b) const { add_n(r.v.data(), a.v.data(), b.v.data(), m.data(), n); }
 void ModN::sub(E& r, const E& a, const E& b) const { sub_n(r.v.data(), a.v.data(), b.v.data(), m.data(), n); }
 

@@ -70,12 +70,20 @@ struct ModN {
     mutable std::vector<Limb64> t;    // product room, 2n + 1 limbs
     bool adx = false;
     Limb64 inv = 0;
+    std::vector<Limb64> minv;   // -m^-1 mod R when the kernel reduces
+    bool kernel = false;
 
     ModN() = default;
     // m[0:nm) odd, > 1.  Main thread (divides with the kernel).
     ModN(const Digit* modulus, int nm);
 
-    MontModulus c() const { return MontModulus{m.data(), n, inv, adx}; }
+    // Reduces with the kernel's fast products from now on when that is
+    // faster for this length (long moduli).  The ring then belongs to the
+    // interpreter's thread: no copy of it may go to a worker.
+    void use_kernel();
+    MontModulus c() const {
+        return MontModulus{m.data(), n, inv, adx, minv.empty() ? nullptr : minv.data(), kernel};
+    }
     E make() const { return E{std::vector<Limb64>(std::size_t(n), 0)}; }
     void mul(E& r, const E& a, const E& b) const {
         MontModulus mm = c();
