@@ -243,7 +243,7 @@ bool run_curve(const ModN& R, const Plan& plan, std::int64_t sigma, E& z1, E& ac
     const int chunk = 512;
     std::vector<Point> giant;
     E t = R.make();
-    StopEvery hits(poll_stride(R.n, 1));
+    StopEvery hits(poll_stride(R.n, 1, 128));
     for (int k0 = kstart; k0 <= plan.k1; k0 += chunk) {
         const int k1 = std::min(plan.k1, k0 + chunk - 1);
         giant.clear();
