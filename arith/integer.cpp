@@ -142,13 +142,6 @@ static inline Value signed_result(std::uint8_t sign, const Digit* digits, int le
 
 static inline std::uint8_t flip(std::uint8_t s) { return s == sign_negative ? sign_positive : sign_negative; }
 
-
-static inline std::int32_t fixnum_value(Value v) {
-    std::int32_t m = payload_of(v);
-    return aux_of(v) ? -m : m;
-}
-
-
 // ===== addition and subtraction ===========================================================
 
 Value integer_add(Value self, Value x, Value y, bool subtract) {
@@ -560,9 +553,12 @@ static Value builtin_isqrt(int) {
 static Value step_variable(Value self, int n, bool subtract) {
     ArgMark mark;
     Value* base = mark.arg();
-    SpecialCall call = special_call();
-    arg_push(special_arg(call, 1));                             // the target expression
-    arg_push(n >= 2 ? special_arg(call, 2) : make_fixnum(1));   // the increment (expression)
+    // The handler's argument count is the node's: both cells are there.
+    const Value* args = special_cell(special_call(), 1);
+    Value target_expr = args[0];
+    Value step_expr = n >= 2 ? args[1] : make_fixnum(1);
+    arg_push(target_expr);   // the target expression
+    arg_push(step_expr);     // the increment (expression)
     Value* target = base + 1;
     Value* step = base + 2;
     arg_push(zero_value);                                 // the variable's value

@@ -15,6 +15,24 @@
 
 using namespace nat_limbs;
 
+namespace {
+
+// The value of x[0:n) for n <= 4, and its Digits back (the normalised
+// length is returned): the one-limb cases of product, division and root
+// skip the arena.
+inline std::uint64_t word_of(const Digit* x, int n) {
+  std::uint64_t v = 0;
+  for (int i = n - 1; i >= 0; --i) v = (v << 16) | x[i];
+  return v;
+}
+inline int store_word(std::uint64_t v, Digit* dst) {
+  int n = 0;
+  for (; v != 0; v >>= 16) dst[n++] = Digit(v);
+  return n;
+}
+
+}  // namespace
+
 // ==== Digit loops ====================================================================
 
 Digit nat_add_n(Digit* x, int n, const Digit* y) {
@@ -290,6 +308,11 @@ int nat_mul(const Digit* x, int m, const Digit* y, int n, Digit* dst, Digit* wor
   if (n == 1) return nat_mul_word(x, m, y[0], dst);
   if (m == 1) return nat_mul_word(y, n, x[0], dst);
   int len = m + n;
+  if (m <= 4 && n <= 4) {
+    u128 p = u128(word_of(x, m)) * word_of(y, n);
+    for (int i = 0; i < len; ++i, p >>= 16) dst[i] = Digit(p);
+    return dst[len - 1] == 0 ? len - 1 : len;
+  }
   if (m <= 16 && n <= 16) {
     // Up to four limbs each: the schoolbook product on the stack, without
     // the arena and the row calls (their set-up cost more than the product).
@@ -339,6 +362,28 @@ int nat_divmod(Digit* x, int m, const Digit* y, int n, Digit* q, int& r, Digit* 
   }
   Digit* qd = (q == work) ? nullptr : q;
   int rn;
+  if (m <= 8 && n <= 4) {
+    // A dividend of two limbs at most by one limb: two hardware divisions
+    // (the high limb first, so that the second quotient fits a limb).
+    const std::uint64_t d = word_of(y, n);
+    const std::uint64_t hi = m > 4 ? word_of(x + 4, m - 4) : 0;
+    const std::uint64_t lo = word_of(x, m < 4 ? m : 4);
+    std::uint64_t qh = hi / d, rem = hi % d, ql;
+    __asm__("divq %4" : "=a"(ql), "=d"(rem) : "a"(lo), "d"(rem), "rm"(d) : "cc");
+    int qn;
+    if (qd) {
+      qn = qh ? 4 + store_word(qh, qd + 4) : store_word(ql, qd);
+      if (qh) {
+        for (int i = 0; i < 4; ++i, ql >>= 16) qd[i] = Digit(ql);
+      }
+    } else {
+      qn = qh ? 4 + (std::bit_width(qh) + 15) / 16 : (std::bit_width(ql) + 15) / 16;
+    }
+    rn = store_word(rem, x);
+    nat_fill(x + rn, m - rn, 0);
+    r = rn;
+    return qn;
+  }
   int qn = div_digits(x, m, y, n, qd, x, &rn);
   nat_fill(x + rn, m - rn, 0);
   r = rn;
@@ -491,6 +536,7 @@ int nat_pow_digit_trunc(int a, Digit b, Digit e, Digit* dst, int& g, Digit* work
 
 int nat_isqrt(Digit* x, int m, Digit* root, Digit* work) {
   if (m <= 2) return nat_from_u32(isqrt32(nat_to_u32(x, m)), root);
+  if (m <= 4) return store_word(isqrt64(word_of(x, m)), root);
   std::size_t mark = arena_top;
   Limb* a = take((m + 3) / 4);
   int an = to_limbs(a, x, m);

@@ -10,7 +10,9 @@
 #   RUNS     timed runs per program and tool (default 3)
 #   HYPERFINE=none  use the python3 timing loop even when hyperfine is installed
 #   ONLY=factorize  only the factorize/is_prime table against gp (BIG_PRIME=0:
-#            without the large prime)
+#            without the large prime); ONLY=kernel  only the table of programs
+#            (modular powers up to 63000 bits, prime tests up to 79000 bits,
+#            long division and printing), without the factorize table
 #   TOOLS    the tools to compare (default: "python3 gp calc bc", missing
 #            ones are skipped)
 # A tool without a way to run a program (bc has no gcd, no factorial and no
@@ -225,4 +227,4 @@ echo 'n = 100000000000000001443; f = factor(n); print (f > 1 && f < n && n % f =
 
 run_and_report last
 
-factorize_table
+[[ "${ONLY:-}" == kernel ]] || factorize_table

@@ -1,10 +1,10 @@
 // The console: input lines from the terminal (or from a pipe), the packed
 // input text and the history $1..$7.
 //
-// This reader is a plain line reader: at a terminal it shows a blank line
-// and the prompt "==> " and reads lines with echo by the terminal; when the
-// standard input is not a terminal (filter mode) it prints no prompt and no
-// echo.  Either way an input ends by the completion rule (input_complete).
+// At a terminal the screen editor (console/editor.h) composes each input
+// after a blank line and the prompt "==> "; when the standard input is not
+// a terminal (filter mode) lines are read as they come, with no prompt and
+// no echo.  Either way an input ends by the completion rule (input_complete).
 //
 // Packed input text: per line a marker byte and the line's characters from
 // its first to its last non-blank character.  The marker counts the columns

@@ -2,6 +2,7 @@
 #include "console/terminal.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -22,6 +23,7 @@ bool term_keeps_user_interrupt;
 namespace {
 
 termios saved_mode;
+termios raw_mode;   // what term_enter_raw set: put back after a stop
 bool have_saved;
 bool raw_on;
 bool hooks_installed;
@@ -74,6 +76,31 @@ void on_fatal_signal(int sig) {
 
 void on_winch(int) { resized = 1; }
 
+// Ctrl-Z: while stopped the shell has the terminal in its own mode; when
+// continued the editor needs raw mode again (else keys are echoed and cooked
+// by the line discipline) and a fresh layout, since the shell wrote below it.
+void on_stop(int sig) {
+    int saved_errno = errno;
+    restore_now();
+    signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);   // stops here until SIGCONT
+    struct sigaction sa {};
+    sa.sa_handler = on_stop;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+    if (raw_on) {
+        tcsetattr(0, TCSANOW, &raw_mode);
+        static const char on[] = "\x1b[?2004h";
+        (void)!write(1, on, sizeof on - 1);
+        resized = 1;
+    }
+    errno = saved_errno;
+}
+
 void install_hooks() {
     if (hooks_installed) return;
     hooks_installed = true;
@@ -85,6 +112,12 @@ void install_hooks() {
     sa.sa_handler = on_winch;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGWINCH, &sa, nullptr);
+    // A shell without job control may have SIGTSTP ignored: leave it so.
+    struct sigaction old {};
+    if (sigaction(SIGTSTP, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) {
+        sa.sa_handler = on_stop;
+        sigaction(SIGTSTP, &sa, nullptr);
+    }
 }
 
 // Bytes read from the terminal but not yet used as keys: type-ahead met
@@ -295,6 +328,7 @@ void term_enter_raw() {
     raw.c_lflag |= ISIG;   // Ctrl-C and Ctrl-\ still signal
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    raw_mode = raw;
     tcsetattr(0, TCSANOW, &raw);
     raw_on = true;
     out("\x1b[?2004h");

@@ -14,6 +14,7 @@
 // read once, before anything allocates, so a heap address is allowed.
 #pragma once
 #include "core/errors.h"
+#include "core/names.h"
 #include "core/value.h"
 
 // --- evaluation ---------------------------------------------------------------------------
@@ -124,9 +125,31 @@ Value assign(Value* target, Value v);
 struct SpecialCall { Value* slot; };
 inline SpecialCall special_call() { return SpecialCall{eval_top}; }
 // Number of argument expressions of the node (tags 10, 12, 14, 22).
-int special_count(SpecialCall c);
+inline int special_count(SpecialCall c) {
+    Value node = *c.slot;
+    switch (tag_of(node)) {
+    case tag_special_call1: case tag_builtin_call1: return 1;
+    case tag_special_call2: case tag_builtin_call2: return 2;
+    case tag_special_calln: case tag_builtin_calln: case tag_call:
+        return payload_of(value_address(node)[1]);
+    default: return 0;
+    }
+}
+// The cell of argument expression i (1-based, within the count: not
+// checked) in the node; the expressions lie in consecutive cells.  Valid
+// until the next allocation (the node moves).
+inline Value* special_cell(SpecialCall c, int i) {
+    Value node = *c.slot;
+    unsigned t = tag_of(node);
+    bool short_form = t == tag_special_call1 || t == tag_builtin_call1 || t == tag_special_call2 ||
+                      t == tag_builtin_call2;
+    return value_address(node) + (short_form ? i : i + 1);
+}
 // Argument expression i (1-based), or void_value beyond the count.
-Value special_arg(SpecialCall c, int i);
+inline Value special_arg(SpecialCall c, int i) {
+    if (i < 1 || i > special_count(c)) return void_value;
+    return *special_cell(c, i);
+}
 
 // Evaluates argument expression i where it lies in the node (void_value
 // beyond the count).  May collect.

@@ -140,7 +140,10 @@ inline Value arg_pop() { return *arg_top--; }
 inline void arg_drop(int n) { arg_top -= n; }
 inline Value& arg_at(int below_top) { return arg_top[-below_top]; }   // 0 = top
 
-// save_stack holds positions (offsets into region A), not Values.
+// save_stack holds positions (offsets into region A), not Values, so the
+// collector does not scan it; the one exception is a for loop whose counter
+// does not fit a machine word, which keeps the step and the counter there as
+// Digits (interp/control.cpp).
 inline void save_push(std::uint32_t pos) {
     if (!(arg_top < save_top - 1)) raise_reset(err_save_stack_overflow);
     *--save_top = pos;

@@ -48,7 +48,6 @@ const Spec arg_specs[arg_spec_count] = {
     {{4}},                // 24: exactly 3
     {{5}}, {{5}}, {{5}},  // 25..27: exactly 4
 };
-bool specs_ready;
 
 std::uint32_t name_ref_external(const char* name) {
     if (external_name_count >= max_external_names) fatal_error(error_messages[err_memory_exhausted]);
@@ -246,8 +245,6 @@ void for_each_listed_record(void (*fn)(Cell* rec)) {
     for (int b = 0; b < symbol_table_size; ++b)
         for (Cell* r = symbol_table_heads[b]; r; r = next_of(r)) fn(r);
 }
-
-void arg_spec_register() { specs_ready = true; }
 
 int check_arity(Value sym, int n) {
     unsigned kind = symbol_kind_of(sym);

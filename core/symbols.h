@@ -84,6 +84,5 @@ void for_each_listed_record(void (*fn)(Cell* rec));
 
 // --- arity ---------------------------------------------------------------------------
 constexpr int arg_spec_count = 28;
-void arg_spec_register();
 // 1: build the node by count; 255: always the n-argument node; 0: wrong count.
 int check_arity(Value sym, int n);

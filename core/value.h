@@ -115,6 +115,11 @@ constexpr Value make_boolean(bool b) { return b ? true_value : false_value; }
 constexpr std::uint8_t sign_positive = 0x00, sign_negative = 0xFF;
 
 constexpr Value make_fixnum(std::uint16_t n) { return make_word(tag_fixnum, 0, n); }
+// The signed value of a fixnum (the tag is not checked).
+constexpr std::int32_t fixnum_value(Value v) {
+    std::int32_t m = payload_of(v);
+    return aux_of(v) ? -m : m;
+}
 constexpr Value make_small_int(int n) {  // -65535..65535
     return n < 0 ? make_word(tag_fixnum, 0xFF, static_cast<unsigned>(-n)) : make_word(tag_fixnum, 0, static_cast<unsigned>(n));
 }

@@ -20,10 +20,10 @@ Value string_conv_symbol, string_alloc_symbol;
 Value byte_string_conv_symbol, byte_alloc_symbol, vector_symbol, pair_symbol, make_stack_symbol;
 Value array_type_symbol, string_type_symbol, byte_string_type_symbol, argv_symbol;
 
-namespace {
-
 Value length_symbol, chr_symbol, ord_symbol, sort_symbol, concat_symbol, string_split_symbol;
 Value toupper_symbol, tolower_symbol, substr_index_symbol, create_array_symbol, alloc_symbol;
+
+namespace {
 
 constexpr std::uint16_t shell_gaps[14] = {1, 3, 7, 17, 37, 83, 191, 421, 929, 2053, 4517, 9941, 21871, 65535};
 
@@ -43,23 +43,11 @@ Value* args_base(int n) { return arg_top - (n - 1); }
 // low 8 bits of a fixnum's signed value; -1 for anything else.
 int byte_of(Value v) {
     if (tag_of(v) == tag_char) return payload_of(v) & 0xFF;
-    if (tag_of(v) == tag_fixnum) return fixnum_signed(v) & 0xFF;
+    if (tag_of(v) == tag_fixnum) return fixnum_value(v) & 0xFF;
     return -1;
 }
 
 }  // namespace
-
-Value make_integer64(long long n) {
-    if (n >= -2147483647LL && n <= 2147483647LL) return make_integer32(static_cast<std::int32_t>(n));
-    unsigned long long m = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
-    Digit d[4];
-    int len = 0;
-    while (m) {
-        d[len++] = static_cast<Digit>(m & 0xFFFF);
-        m >>= 16;
-    }
-    return make_integer(n < 0 ? sign_negative : sign_positive, d, len);
-}
 
 int sequence_length(Value v) {
     switch (tag_of(v)) {
@@ -96,7 +84,7 @@ Value element_fetch(Value container, Value index) {
     int len = sequence_length(container);
     if (len < 0) return fail(index_symbol, err_array_or_string, container);
     if (tag_of(index) != tag_fixnum) return fail(index_symbol, err_int_pm16_expected, index);
-    int i = fixnum_signed(index);
+    int i = fixnum_value(index);
     if (i < 0 || i >= len) return fail(index_symbol, err_index_range, index);
     switch (tag_of(container)) {
     case tag_vector: return value_address(container)[1 + i];
@@ -110,7 +98,7 @@ Value element_store(Value container, Value index, Value value) {
     int len = sequence_length(container);
     if (len < 0) return fail(index_symbol, err_array_or_string, container);
     if (tag_of(index) != tag_fixnum) return fail(index_symbol, err_int_pm16_expected, index);
-    int i = fixnum_signed(index);
+    int i = fixnum_value(index);
     if (i < 0 || i >= len) return fail(index_symbol, err_index_range, index);
     if (tag_of(container) == tag_vector) {
         value_address(container)[1 + i] = value;
@@ -121,8 +109,6 @@ Value element_store(Value container, Value index, Value value) {
     string_bytes(container)[i] = static_cast<char>(b);
     return value;
 }
-
-namespace {
 
 Value builtin_index(int) { return element_fetch(arg_at(1), arg_at(0)); }
 
@@ -140,8 +126,6 @@ Value builtin_subarray(int) {
     }
     return make_string(tag_of(container), string_bytes(container) + start, count);
 }
-
-}  // namespace
 
 Value subarray_store(Value container, Value pair, Value value) {
     if (container == abort_value || pair == abort_value || value == abort_value) return abort_value;
@@ -163,8 +147,6 @@ Value subarray_store(Value container, Value pair, Value value) {
     return value;
 }
 
-namespace {
-
 // --- length, chr, ord ---------------------------------------------------------------------
 Value builtin_length(int) {
     Value v = arg_at(0);
@@ -178,12 +160,12 @@ Value builtin_length(int) {
         if (mode == 0 || (mode & mode_console) || !f) return abort_with_error();
         long pos = std::ftell(f);
         if (pos < 0) return abort_with_error();
-        if (mode & mode_output) return make_integer64(pos);
+        if (mode & mode_output) return make_integer_int64(pos);
         if (std::fseek(f, 0, SEEK_END) != 0) return abort_with_error();
         long size = std::ftell(f);
         std::fseek(f, pos, SEEK_SET);
         if (size < 0) return abort_with_error();
-        return make_integer64(size);
+        return make_integer_int64(size);
     }
     default:
         if (v == abort_value) return abort_value;
@@ -195,7 +177,7 @@ Value builtin_chr(int) {
     Value v = arg_at(0);
     if (v == abort_value) return abort_value;
     if (tag_of(v) == tag_char) return v;
-    if (tag_of(v) == tag_fixnum) return make_char(static_cast<unsigned char>(fixnum_signed(v) & 0xFF));
+    if (tag_of(v) == tag_fixnum) return make_char(static_cast<unsigned char>(fixnum_value(v) & 0xFF));
     return fail(chr_symbol, err_int_below_16_expected, v);
 }
 
@@ -291,7 +273,7 @@ Value builtin_string_split(int n) {
     return v;
 }
 
-Value change_case(Value self, bool upper) {
+static Value change_case(Value self, bool upper) {
     Value v = arg_at(0);
     if (v == abort_value) return abort_value;
     unsigned lo = upper ? 'a' : 'A', hi = upper ? 'z' : 'Z';
@@ -315,13 +297,13 @@ Value builtin_toupper(int) { return change_case(toupper_symbol, true); }
 Value builtin_tolower(int) { return change_case(tolower_symbol, false); }
 
 // --- sort -----------------------------------------------------------------------------------
-int default_number_order(Value t, Value y) { return compare_numbers(y, t); }
-int default_text_order(Value t, Value y) { return compare_texts(string_bytes(y), string_bytes(t)); }
+static int default_number_order(Value t, Value y) { return compare_numbers(y, t); }
+static int default_text_order(Value t, Value y) { return compare_texts(string_bytes(y), string_bytes(t)); }
 
-Value user_order_function;   // symbol of the running sort's compare function
-Value* user_order_args;      // two work_stack slots
+static Value user_order_function;   // symbol of the running sort's compare function
+static Value* user_order_args;      // two work_stack slots
 
-int user_order(Value t, Value y) {
+static int user_order(Value t, Value y) {
     user_order_args[0] = t;
     user_order_args[1] = y;
     Value r = call_user_function(user_order_function, user_order_args, 2);
@@ -460,7 +442,7 @@ Value builtin_pair(int) { return make_object(tag_tuple, 2, &arg_at(1)); }
 // A vector of n copies of the value in *init (a stable slot).  Immediates,
 // pointers, stacks and streams are stored as they are; aggregates are
 // copied deeply once per element.  May collect.
-Value filled_vector(int n, const Value* init) {
+static Value filled_vector(int n, const Value* init) {
     Value v = make_vector(n);
     Value x = *init;
     bool shared = is_immediate(x) || tag_of(x) == tag_stream;
@@ -488,7 +470,7 @@ Value builtin_create_array(int n) {
     return filled_vector(count, &first[1]);
 }
 
-Value filled_text(unsigned tag, Value length, int fill, Value context) {
+static Value filled_text(unsigned tag, Value length, int fill, Value context) {
     if (!is_nonnegative_fixnum(length)) return fail(context, err_int16_expected, length);
     int n = payload_of(length);
     Value r = make_string_zero(tag, n);
@@ -521,8 +503,6 @@ Value builtin_string_conv(int) {
     if (is_text_tag(tag_of(v))) return with_tag(v, tag_string);
     return fail(string_conv_symbol, err_byte_string_expected, v);
 }
-
-}  // namespace
 
 // --- shared sorting -----------------------------------------------------------------------------
 int compare_texts(const char* a, const char* b) {
@@ -569,58 +549,3 @@ void set_program_arguments(int count, const char* const* texts) {
 }
 
 // --- registration ---------------------------------------------------------------------------------
-void data_register() {
-    const Cell none = none_value;
-    index_symbol = make_internal_builtin("array[ ]", sym_builtin, builtin_index, none);
-    subarray_symbol = make_internal_builtin("array[..]", sym_builtin, builtin_subarray, none);
-    length_symbol = register_builtin("length", sym_builtin, builtin_length, 5);
-    chr_symbol = register_builtin("chr", sym_builtin, builtin_chr, 5);
-    ord_symbol = register_builtin("ord", sym_builtin, builtin_ord, 5);
-    sort_symbol = register_builtin("sort", sym_special, builtin_sort, 7);
-    concat_symbol = register_builtin("concat", sym_builtin, builtin_concat, 6);
-    string_split_symbol = register_builtin("string_split", sym_builtin, builtin_string_split, 7);
-    toupper_symbol = register_builtin("toupper", sym_builtin, builtin_toupper, 5);
-    tolower_symbol = register_builtin("tolower", sym_builtin, builtin_tolower, 5);
-    substr_index_symbol = register_builtin("substr_index", sym_builtin, builtin_substr_index, 20);
-    array_type_symbol = define_symbol("array", sym_type, none_value);
-    define_symbol("of", sym_keyword, none_value);
-    record_type_symbol = define_symbol("record", sym_type, none_value);
-    record_ctor_symbol = make_internal_builtin("record", sym_builtin, builtin_record, none);
-    field_symbol = make_internal_builtin("rec.field", sym_special, builtin_field, none);
-    pointer_type_symbol = define_symbol("pointer", sym_type, nil_value);
-    deref_symbol = make_internal_builtin("^", sym_special, builtin_deref, none);
-    string_type_symbol = define_symbol("string", sym_type, make_string_static(tag_string, "", 0));
-    string_conv_symbol = make_internal_builtin("string", sym_builtin, builtin_string_conv, 5u << 16);
-    string_alloc_symbol = make_internal_builtin("string[]", sym_builtin, builtin_string_alloc, none);
-    byte_string_type_symbol =
-        define_symbol("byte_string", sym_type, make_string_static(tag_byte_string, "", 0));
-    byte_string_conv_symbol =
-        make_internal_builtin("byte_string", sym_builtin, builtin_byte_string, 7u << 16);
-    byte_alloc_symbol = make_internal_builtin("$", sym_builtin, builtin_byte_alloc, none);
-    make_stack_symbol = make_internal_builtin("", sym_special, builtin_make_stack, none);
-    define_symbol("stack", sym_type, with_tag(make_stack_symbol, tag_call0));
-    define_symbol("char", sym_type, make_char(' '));
-    vector_symbol = make_internal_builtin("vector", sym_builtin, builtin_vector, none);
-    pair_symbol = make_internal_builtin("pair", sym_builtin, builtin_pair, none);
-    create_array_symbol = register_builtin("create_array", sym_builtin, builtin_create_array, 7);
-    new_symbol = register_builtin("new", sym_special, builtin_new, 5);
-    alloc_symbol = register_builtin("alloc", sym_builtin, builtin_alloc, 21);
-    stack_push_symbol = register_builtin("stack_push", sym_builtin, builtin_stack_push, 20);
-    stack_pop_symbol = register_builtin("stack_pop", sym_builtin, builtin_stack_pop, 5);
-    stack_top_symbol = register_builtin("stack_top", sym_builtin, builtin_stack_top, 5);
-    stack_reset_symbol = register_builtin("stack_reset", sym_builtin, builtin_stack_reset, 5);
-    stack2array_symbol = register_builtin("stack2array", sym_builtin, builtin_stack2array, 5);
-    stack_empty_symbol = register_builtin("stack_empty", sym_builtin, builtin_stack_empty, 5);
-    mem_btest_symbol = register_builtin("mem_btest", sym_special, builtin_mem_btest, 20);
-    mem_bset_symbol = register_builtin("mem_bset", sym_special, builtin_mem_bset, 20);
-    mem_bclear_symbol = register_builtin("mem_bclear", sym_special, builtin_mem_bclear, 20);
-    mem_shift_symbol = register_builtin("mem_shift", sym_special, builtin_mem_shift, 20);
-    mem_and_symbol = register_builtin("mem_and", sym_special, builtin_mem_and, 20);
-    mem_or_symbol = register_builtin("mem_or", sym_special, builtin_mem_or, 20);
-    mem_xor_symbol = register_builtin("mem_xor", sym_special, builtin_mem_xor, 20);
-    mem_not_symbol = register_builtin("mem_not", sym_special, builtin_mem_not, 5);
-    mem_bitswap_symbol = register_builtin("mem_bitswap", sym_special, builtin_mem_bitswap, 5);
-    mem_byteswap_symbol = register_builtin("mem_byteswap", sym_special, builtin_mem_byteswap, 20);
-    argv_symbol = define_symbol("ARGV", sym_pseudo_var, none_value);
-    nil_context_symbol = nil_value;
-}

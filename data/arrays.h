@@ -3,7 +3,8 @@
 // nodes, the string builtins, Shell sort and the program-argument vector.
 //
 // data_register installs every symbol of the data-structure subsystem
-// (arrays, strings, records, pointers, stacks, byte strings) in one go.
+// (arrays, strings, records, pointers, stacks, byte strings) in one go
+// (data/data.cpp).
 #pragma once
 #include "core/value.h"
 

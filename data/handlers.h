@@ -1,7 +1,27 @@
-// Handlers of the data-structure builtins defined outside data/arrays.cpp,
-// for the single registration routine there.
+// The handlers of the data-structure builtins and the symbols of the listed
+// ones, for data_register (data/data.cpp) and the files that share them.
 #pragma once
 #include "core/value.h"
+
+// arrays.cpp
+Value builtin_index(int n);
+Value builtin_subarray(int n);
+Value builtin_length(int n);
+Value builtin_chr(int n);
+Value builtin_ord(int n);
+Value builtin_sort(int n);
+Value builtin_concat(int n);
+Value builtin_string_split(int n);
+Value builtin_toupper(int n);
+Value builtin_tolower(int n);
+Value builtin_substr_index(int n);
+Value builtin_string_conv(int n);
+Value builtin_string_alloc(int n);
+Value builtin_byte_alloc(int n);
+Value builtin_vector(int n);
+Value builtin_pair(int n);
+Value builtin_create_array(int n);
+Value builtin_alloc(int n);
 
 // records.cpp
 Value builtin_record(int n);
@@ -29,7 +49,9 @@ Value builtin_mem_not(int n);
 Value builtin_mem_bitswap(int n);
 Value builtin_mem_byteswap(int n);
 
-// Symbols of listed builtins defined in those files (error contexts).
+// Symbols of listed builtins (error contexts).
+extern Value length_symbol, chr_symbol, ord_symbol, sort_symbol, concat_symbol, string_split_symbol;
+extern Value toupper_symbol, tolower_symbol, substr_index_symbol, create_array_symbol, alloc_symbol;
 extern Value new_symbol;
 extern Value stack_push_symbol, stack_pop_symbol, stack_top_symbol, stack_reset_symbol,
     stack2array_symbol, stack_empty_symbol;
@@ -37,10 +59,7 @@ extern Value mem_btest_symbol, mem_bset_symbol, mem_bclear_symbol, mem_shift_sym
     mem_and_symbol, mem_or_symbol, mem_xor_symbol, mem_not_symbol, mem_bitswap_symbol,
     mem_byteswap_symbol;
 
-// Signed value of a fixnum (no check).
-inline int fixnum_signed(Value v) { return aux_of(v) ? -static_cast<int>(payload_of(v)) : payload_of(v); }
 inline bool is_nonnegative_fixnum(Value v) { return tag_of(v) == tag_fixnum && aux_of(v) == 0; }
 inline bool is_sequence_tag(unsigned t) { return t == tag_vector || t == tag_string || t == tag_byte_string; }
 inline bool is_text_tag(unsigned t) { return t == tag_string || t == tag_byte_string; }
-// An integer Value of any 64-bit signed number.  May collect.
-Value make_integer64(long long n);
+

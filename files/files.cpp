@@ -142,7 +142,7 @@ Value builtin_get_filepos(int) {
     if (!f) return abort_with_error();
     long pos = std::ftell(f);
     if (pos < 0) return abort_with_error();
-    return make_integer64(pos);
+    return make_integer_int64(pos);
 }
 
 Value builtin_set_filepos(int) {
@@ -151,7 +151,7 @@ Value builtin_set_filepos(int) {
         return fail(set_filepos_symbol, err_binary_input_file, void_value);
     long long pos;
     if (tag_of(p) == tag_fixnum) {
-        pos = fixnum_signed(p);
+        pos = fixnum_value(p);
     } else if (tag_of(p) == tag_bignum) {
         int len = bignum_length(p);
         const Digit* d = bignum_digits(p);
@@ -171,7 +171,7 @@ Value builtin_set_filepos(int) {
         std::fseek(f, current, SEEK_SET);
         pos = current;
     }
-    return make_integer64(pos);
+    return make_integer_int64(pos);
 }
 
 // --- bytes ----------------------------------------------------------------------------------------
@@ -188,7 +188,7 @@ Value builtin_write_byte(int) {
     std::FILE* f = is_binary_output(s) ? checked_file(s) : nullptr;
     if (!f) return fail(write_byte_symbol, err_binary_output_file, void_value);
     int byte;
-    if (tag_of(b) == tag_fixnum) byte = fixnum_signed(b) & 0xFF;
+    if (tag_of(b) == tag_fixnum) byte = fixnum_value(b) & 0xFF;
     else if (tag_of(b) == tag_char) byte = payload_of(b) & 0xFF;
     else return make_small_int(-1);
     if (std::fputc(byte, f) == EOF) {

@@ -29,11 +29,11 @@
 #include "interp/control.h"
 #include "interp/eval.h"
 
-struct Op;
-using RunFn = Value (*)(const Op*);
+struct CompiledOp;
+using RunFn = Value (*)(const CompiledOp*);
 
-struct Block {
-    const Op* const* stmts = nullptr;   // in execution order
+struct CompiledBlock {
+    const CompiledOp* const* stmts = nullptr;   // in execution order
     int count = 0;
     int need_b = 0, need_a = 0;
 };
@@ -45,63 +45,64 @@ struct Operand {
     Cell* rec = nullptr;
 };
 
-struct Op {
+struct CompiledOp {
     RunFn run = nullptr;
     int a = 0;                    // frame slot, symbol index, operator, count
-    int b = 0;                    // operator code; for arguments: copy aggregates
+    int b = 0;                    // operator code, and/or, inc/dec
     int count = 0;                // handler's argument count, list length
     Value k = 0;                  // immediate Value or static symbol
     Value* ref = nullptr;         // the original node (or heap datum) in the root range
     std::uint32_t root = 0xFFFFFFFFu;
     Cell* rec = nullptr;          // a symbol's record (static: it never moves)
     Builtin handler = nullptr;
-    const Op* kid[2] = {nullptr, nullptr};
-    const Op* const* list = nullptr;
-    const Block* block = nullptr;
+    const CompiledOp* kid[2] = {nullptr, nullptr};
+    const CompiledOp* const* list = nullptr;
+    const CompiledBlock* block = nullptr;
     int need_b = 0, need_a = 0;   // a call's arguments
     Operand operand[2];           // a leaf's operands
     std::int32_t imm = 0;         // an immediate operand's value
+    bool copy = false;            // an argument that is no code node: aggregates are copied
     // A call's last callee (by serial number, never by pointer alone) and
     // the room its activations need.
     mutable std::uint64_t callee = 0;
     mutable int call_b = 0, call_a = 0;
 };
 
-struct Code {
+struct CompiledCode {
     Value fsym = 0;               // 0 for the statements of a loop
     std::uint8_t kind = 0;
     std::vector<Value> roots;     // roots[0]: the function object, roots[1] its body
-    std::deque<Op> ops;
-    std::deque<Block> blocks;
-    std::vector<std::unique_ptr<const Op*[]>> lists;
-    Block body;
+    std::deque<CompiledOp> ops;
+    std::deque<CompiledBlock> blocks;
+    std::vector<std::unique_ptr<const CompiledOp*[]>> lists;
+    CompiledBlock body;
     int p = 0, q = 0;
     bool locals_code = false;     // a local's initial value must be evaluated
     bool ok = false;
     bool cached = false;
     int running = 0;              // activations in progress
     std::uint64_t serial = 0;     // unique among all codes ever made
-    Code* prev = nullptr;
-    Code* next = nullptr;
+    CompiledCode* prev = nullptr;
+    CompiledCode* next = nullptr;
 };
 
 namespace {
 
-Code* live_codes = nullptr;
+CompiledCode* live_codes = nullptr;
 Cell* abort_record;   // abort_value's record: payload (1) and reason (4)
 // The compiled body per function symbol, by the symbol's record index.
-Code* code_cache[static_space_cells];
+CompiledCode* code_cache[static_space_cells];
 
 std::uint64_t code_serial = 0;
 
-void link(Code* c) {
+void link(CompiledCode* c) {
     c->serial = ++code_serial;
     c->next = live_codes;
     if (live_codes) live_codes->prev = c;
     live_codes = c;
 }
 
-void destroy(Code* c) {
+void destroy(CompiledCode* c) {
     if (c->prev) c->prev->next = c->next;
     else live_codes = c->next;
     if (c->next) c->next->prev = c->prev;
@@ -110,14 +111,14 @@ void destroy(Code* c) {
 
 // A cached body leaves the cache when its function changes; it lives on
 // while activations still run it (a function may redefine itself).
-void drop(Code* c) {
+void drop(CompiledCode* c) {
     c->cached = false;
     if (c->running == 0) destroy(c);
 }
 
 struct Running {
-    Code* c;
-    explicit Running(Code* code) : c(code) { ++c->running; }
+    CompiledCode* c;
+    explicit Running(CompiledCode* code) : c(code) { ++c->running; }
     ~Running() {
         if (--c->running == 0 && !c->cached && c->fsym) destroy(c);
     }
@@ -125,14 +126,14 @@ struct Running {
     Running& operator=(const Running&) = delete;
 };
 
-bool stale(const Code* c) {
+bool stale(const CompiledCode* c) {
     const Cell* rec = symbol_record_of(c->fsym);
     return rec[1] != c->roots[0] || header_kind(rec[0]) != c->kind;
 }
 
 void forward_code_roots(void (*forward)(Value*)) {
-    for (Code* c = live_codes; c;) {
-        Code* next = c->next;
+    for (CompiledCode* c = live_codes; c;) {
+        CompiledCode* next = c->next;
         if (c->cached && c->running == 0 && stale(c)) {
             code_cache[payload_of(c->fsym)] = nullptr;
             drop(c);
@@ -145,7 +146,7 @@ void forward_code_roots(void (*forward)(Value*)) {
 
 // --- the executor ------------------------------------------------------------------------
 
-[[gnu::always_inline]] inline Value run(const Op* o) { return o->run(o); }
+[[gnu::always_inline]] inline Value run(const CompiledOp* o) { return o->run(o); }
 
 // Pushes whose room the block's entry test has made sure of.
 [[gnu::always_inline]] inline void push_eval(Value v) { *--eval_top = v; }
@@ -229,18 +230,18 @@ inline Value integer_binary(int op, Value x, Value y) {
     }
 }
 
-Value op_const(const Op* o) { return o->k; }
-Value op_datum(const Op* o) { return *o->ref; }
-Value op_local(const Op* o) { return frame_base[o->a]; }
-Value op_global(const Op* o) {
+Value op_const(const CompiledOp* o) { return o->k; }
+Value op_datum(const CompiledOp* o) { return *o->ref; }
+Value op_local(const CompiledOp* o) { return frame_base[o->a]; }
+Value op_global(const CompiledOp* o) {
     if (header_kind(o->rec[0]) == sym_variable) return o->rec[1];
     return fetch_variable(const_cast<Value*>(&o->k));
 }
-Value op_fetch(const Op* o) { return fetch_variable(const_cast<Value*>(&o->k)); }
+Value op_fetch(const CompiledOp* o) { return fetch_variable(const_cast<Value*>(&o->k)); }
 
 // A node the compiler leaves to the walker.  In a tail position it takes
 // the place of its parent on eval_stack, as in the walker.
-template <bool tail> Value op_walk(const Op* o) {
+template <bool tail> Value op_walk(const CompiledOp* o) {
     if constexpr (tail) {
         *eval_top = *o->ref;
         return eval_dispatch_top();
@@ -250,7 +251,7 @@ template <bool tail> Value op_walk(const Op* o) {
 }
 
 // Builtins of kind 32 read their node from the top of eval_stack.
-template <bool tail> Value op_special(const Op* o) {
+template <bool tail> Value op_special(const CompiledOp* o) {
     if constexpr (tail) *eval_top = *o->ref;
     else push_eval(*o->ref);
     Value r = o->handler(o->count);
@@ -258,7 +259,7 @@ template <bool tail> Value op_special(const Op* o) {
     return r;
 }
 
-template <bool tail> Value op_call0(const Op* o) {
+template <bool tail> Value op_call0(const CompiledOp* o) {
     if constexpr (tail) *eval_top = o->k;
     else push_eval(o->k);
     Value r = o->handler(0);
@@ -266,7 +267,7 @@ template <bool tail> Value op_call0(const Op* o) {
     return r;
 }
 
-template <bool tail> Value op_return(const Op* o) {
+template <bool tail> Value op_return(const CompiledOp* o) {
     if constexpr (!tail) push_eval(*o->ref);
     Value x = run(o->kid[0]);
     Cell* rec = abort_record;
@@ -282,14 +283,14 @@ template <bool tail> Value op_return(const Op* o) {
 }
 
 // return v of a frame slot.
-template <bool tail> Value op_return_local(const Op* o) {
+template <bool tail> Value op_return_local(const CompiledOp* o) {
     Cell* rec = abort_record;
     rec[1] = frame_base[o->a];
     rec[4] = keyword_return;
     return abort_value;
 }
 
-template <bool tail> Value op_builtin1(const Op* o) {
+template <bool tail> Value op_builtin1(const CompiledOp* o) {
     if constexpr (!tail) push_eval(*o->ref);
     Value x = run(o->kid[0]);
     push_arg(x);
@@ -299,7 +300,7 @@ template <bool tail> Value op_builtin1(const Op* o) {
     return r;
 }
 
-template <bool tail> Value op_builtin2(const Op* o) {
+template <bool tail> Value op_builtin2(const CompiledOp* o) {
     if constexpr (!tail) push_eval(*o->ref);
     Value x = run(o->kid[0]);
     push_arg(x);
@@ -318,7 +319,7 @@ template <bool tail> Value op_builtin2(const Op* o) {
 }
 
 // The sum of two operands that are not leaves (typically two calls).
-template <bool tail> Value op_add(const Op* o) {
+template <bool tail> Value op_add(const CompiledOp* o) {
     if constexpr (!tail) push_eval(*o->ref);
     Value x = run(o->kid[0]);
     push_arg(x);
@@ -346,7 +347,7 @@ template <int kind> [[gnu::always_inline]] inline Value pure_operand(const Opera
 // A known operator over two pure operands: two fixnums are answered here
 // with no push at all (the entry test covered the walker's three); anything
 // else goes as op_builtin2 goes.
-template <bool tail, int ka, int kb> Value op_leaf(const Op* o) {
+template <bool tail, int ka, int kb> Value op_leaf(const CompiledOp* o) {
     Value x = pure_operand<ka>(o->operand[0]);
     Value y = pure_operand<kb>(o->operand[1]);
     if (tag_of(x) == tag_fixnum && tag_of(y) == tag_fixnum) return fixnum_binary(o->b, x, y);
@@ -356,14 +357,14 @@ template <bool tail, int ka, int kb> Value op_leaf(const Op* o) {
 }
 
 // v + k, v - k for an immediate k (imm: k or -k): the most common leaf.
-template <bool tail, int ka> Value op_add_imm(const Op* o) {
+template <bool tail, int ka> Value op_add_imm(const CompiledOp* o) {
     Value x = pure_operand<ka>(o->operand[0]);
     if (tag_of(x) == tag_fixnum) return make_integer32(fixnum_of(x) + o->imm);
     return op_leaf<tail, ka, operand_const>(o);
 }
 
 // if v < k (any comparison) with v a frame slot and k an immediate.
-template <bool tail, int cmp> Value op_if_local_imm(const Op* o) {
+template <bool tail, int cmp> Value op_if_local_imm(const CompiledOp* o) {
     if constexpr (!tail) push_eval(*o->ref);
     Value x = frame_base[o->operand[0].slot];
     int t;
@@ -388,7 +389,7 @@ template <bool tail, int cmp> Value op_if_local_imm(const Op* o) {
 // inc(v) and dec(v) (b = 1) of a frame slot (a = 0) or a global (a = 1)
 // holding an integer: the handler's steps (the variable read, the sum, the
 // store) without its pushes; any other case goes to the handler.
-template <bool tail> Value op_step(const Op* o) {
+template <bool tail> Value op_step(const CompiledOp* o) {
     Value* place;
     if (o->a == 0) place = frame_base + o->operand[0].slot;
     else place = header_kind(o->operand[0].rec[0]) == sym_variable ? &o->operand[0].rec[1] : nullptr;
@@ -414,9 +415,9 @@ template <bool tail> Value op_step(const Op* o) {
 
 // if c then x else y, c a comparison leaf: compare and branch.  list: the
 // condition (a leaf operation), the branch, the else branch.
-template <bool tail, int ka, int kb> Value op_if_leaf(const Op* o) {
+template <bool tail, int ka, int kb> Value op_if_leaf(const CompiledOp* o) {
     if constexpr (!tail) push_eval(*o->ref);
-    const Op* c = o->list[0];
+    const CompiledOp* c = o->list[0];
     Value x = pure_operand<ka>(c->operand[0]);
     Value y = pure_operand<kb>(c->operand[1]);
     int t;
@@ -440,7 +441,7 @@ template <bool tail, int ka, int kb> Value op_if_leaf(const Op* o) {
     return r;
 }
 
-template <bool tail> Value op_builtinn(const Op* o) {
+template <bool tail> Value op_builtinn(const CompiledOp* o) {
     if constexpr (!tail) push_eval(*o->ref);
     int n = o->count;
     *--save_top = arg_position(arg_top + 1);
@@ -462,7 +463,7 @@ template <bool tail> Value op_builtinn(const Op* o) {
     return r;
 }
 
-template <bool tail> Value op_seq(const Op* o) {
+template <bool tail> Value op_seq(const CompiledOp* o) {
     if constexpr (!tail) push_eval(*o->ref);
     int last = o->count - 1;
     Value r = void_value;
@@ -477,9 +478,9 @@ template <bool tail> Value op_seq(const Op* o) {
 }
 
 // list: condition, branch, condition, branch, ..., else branch.
-template <bool tail> Value op_if(const Op* o) {
+template <bool tail> Value op_if(const CompiledOp* o) {
     if constexpr (!tail) push_eval(*o->ref);
-    const Op* const* l = o->list;
+    const CompiledOp* const* l = o->list;
     int pairs = o->count / 2;
     Value r;
     int i = 0;
@@ -498,7 +499,7 @@ done:
 }
 
 // kid[0]: condition; list: the statements; count: their number.
-template <bool tail> Value op_while(const Op* o) {
+template <bool tail> Value op_while(const CompiledOp* o) {
     if constexpr (!tail) push_eval(*o->ref);
     Value result = void_value;
     if (truth(run(o->kid[0])) == truth_true) {
@@ -527,7 +528,7 @@ template <bool tail> Value op_while(const Op* o) {
     return result;
 }
 
-template <bool tail> Value op_for(const Op* o) {
+template <bool tail> Value op_for(const CompiledOp* o) {
     if constexpr (tail) *eval_top = *o->ref;
     else push_eval(*o->ref);
     Value r = eval_for(o->block);
@@ -536,7 +537,7 @@ template <bool tail> Value op_for(const Op* o) {
 }
 
 // and (b = 1) / or (b = 0), as the builtins do it.
-template <bool tail> Value op_logic(const Op* o) {
+template <bool tail> Value op_logic(const CompiledOp* o) {
     if constexpr (!tail) push_eval(*o->ref);
     Value self = o->b ? and_symbol : or_symbol;
     Value r = run(o->kid[0]);
@@ -567,7 +568,7 @@ done:
 
 // Assignment.  target: 0 a frame slot (a), 1 a global symbol (rec), 2 any
 // other target expression, left to assign().
-template <bool tail, int target> Value op_assign(const Op* o) {
+template <bool tail, int target> Value op_assign(const CompiledOp* o) {
     if constexpr (!tail) push_eval(*o->ref);
     Value v = run(o->kid[0]);
     if (v != abort_value) {
@@ -597,7 +598,7 @@ template <bool tail, int target> Value op_assign(const Op* o) {
 // a[i] := v (the target an index node, kid[1] its container, and a
 // separate operation for its index in list[0]): assign()'s steps for an
 // element, with the pushes it makes; nil goes to assign() itself.
-template <bool tail> Value op_assign_element(const Op* o) {
+template <bool tail> Value op_assign_element(const CompiledOp* o) {
     if constexpr (!tail) push_eval(*o->ref);
     Value v = run(o->kid[0]);
     if (v != abort_value) {
@@ -634,7 +635,7 @@ template <bool tail> Value op_assign_element(const Op* o) {
 
 // x mod k, x div k (b = 1 for mod) for an immediate k /= 0: floor division
 // in machine words when x is small enough, the handler otherwise.
-template <bool tail, int ka, bool want_mod> Value op_divide_imm(const Op* o) {
+template <bool tail, int ka, bool want_mod> Value op_divide_imm(const CompiledOp* o) {
     Value x = pure_operand<ka>(o->operand[0]);
     std::int64_t u;
     if (is_integer_tag(tag_of(x)) && integer_as_int64(x, &u)) {
@@ -650,7 +651,7 @@ template <bool tail, int ka, bool want_mod> Value op_divide_imm(const Op* o) {
 
 // a[i] of pure operands: the element without the pushes; errors reported
 // as the builtin reports them.
-template <bool tail, int ka, int kb> Value op_index_leaf(const Op* o) {
+template <bool tail, int ka, int kb> Value op_index_leaf(const CompiledOp* o) {
     Value x = pure_operand<ka>(o->operand[0]);
     Value y = pure_operand<kb>(o->operand[1]);
     if (x && y) return element_fetch(x, y);
@@ -671,9 +672,9 @@ inline Value copy_argument(Value* slot, Value r) {
     return r;
 }
 
-Code* code_for(Value fsym);
+CompiledCode* code_for(Value fsym);
 
-[[gnu::always_inline]] inline Value run_function_body(const Block& b) {
+[[gnu::always_inline]] inline Value run_function_body(const CompiledBlock& b) {
     Value result = void_value;
     for (int i = 0; i < b.count; ++i) {
         result = run(b.stmts[i]);
@@ -704,9 +705,9 @@ bool init_locals(Value* first, int q) {
 // by-reference parameters called with all its arguments runs here; every
 // other case, and every call without the room for this activation, goes to
 // the walker.
-template <bool tail> Value op_call(const Op* o) {
+template <bool tail> Value op_call(const CompiledOp* o) {
     Cell* rec = o->rec;
-    Code* c = code_cache[o->a];
+    CompiledCode* c = code_cache[o->a];
     if (!(c && c->serial == o->callee && rec[1] == c->roots[0] && header_kind(rec[0]) == sym_function)) {
         c = header_kind(rec[0]) == sym_function ? code_for(o->k) : nullptr;
         if (!c || c->p != o->count) return op_walk<tail>(o);
@@ -733,7 +734,7 @@ template <bool tail> Value op_call(const Op* o) {
     }
     bool failed = false;
     for (int i = 0; i < p; ++i) {
-        const Op* e = o->list[i];
+        const CompiledOp* e = o->list[i];
         Value r;
         if (e->run == op_add_imm<false, 0>) {
             // n - 1 and the like, the usual argument of a recursion.
@@ -742,7 +743,7 @@ template <bool tail> Value op_call(const Op* o) {
         } else {
             r = run(e);
         }
-        if (e->b && r != abort_value) r = copy_argument(base + i, r);
+        if (e->copy && r != abort_value) r = copy_argument(base + i, r);
         base[i] = r;
         if (r == abort_value) {
             failed = true;
@@ -845,7 +846,7 @@ int operand_kind(Value e) {
 
 constexpr int max_compile_depth = 4000;
 
-bool is_comparison_leaf(const Op* o) {
+bool is_comparison_leaf(const CompiledOp* o) {
     if (o->b < bin_lt) return false;
     for (int ka = 0; ka < 3; ++ka)
         for (int kb = 0; kb < 3; ++kb)
@@ -854,7 +855,7 @@ bool is_comparison_leaf(const Op* o) {
 }
 
 struct Compiler {
-    Code* code;
+    CompiledCode* code;
     int max_b = 0, max_a = 0;   // of the block being compiled
     int depth = 0;
     bool failed = false;
@@ -864,9 +865,9 @@ struct Compiler {
         max_a = std::max(max_a, a);
     }
 
-    Op* op(RunFn fn, Value node) {
+    CompiledOp* op(RunFn fn, Value node) {
         code->ops.emplace_back();
-        Op* o = &code->ops.back();
+        CompiledOp* o = &code->ops.back();
         o->run = fn;
         if (!is_immediate(node)) {
             code->roots.push_back(node);
@@ -876,19 +877,19 @@ struct Compiler {
         return o;
     }
 
-    const Op** list(int n) {
-        code->lists.emplace_back(new const Op*[n > 0 ? n : 1]);
+    const CompiledOp** list(int n) {
+        code->lists.emplace_back(new const CompiledOp*[n > 0 ? n : 1]);
         return code->lists.back().get();
     }
 
     // A block of statements (given in execution order), each evaluated as
     // a statement is: not in a tail position, from the block's own start.
-    Block* block(const Value* stmts, int n, int step) {
+    CompiledBlock* block(const Value* stmts, int n, int step) {
         int saved_b = max_b, saved_a = max_a;
         max_b = max_a = 0;
         code->blocks.emplace_back();
-        Block* b = &code->blocks.back();
-        const Op** l = list(n);
+        CompiledBlock* b = &code->blocks.back();
+        const CompiledOp** l = list(n);
         for (int i = 0; i < n; ++i) l[i] = expr(stmts[i * step], 0, 0, false);
         b->stmts = l;
         b->count = n;
@@ -902,19 +903,19 @@ struct Compiler {
     // The Value v evaluated with b cells on region B and a on region A
     // beyond the block's start; tail: it takes its parent's place on
     // eval_stack instead of a push of its own.
-    const Op* expr(Value v, int b, int a, bool tail) {
+    const CompiledOp* expr(Value v, int b, int a, bool tail) {
         unsigned t = tag_of(v);
         if (t >= 32) {
             if (is_immediate(v)) return op(op_const, v);
             return op(op_datum, v);
         }
         if (t == tag_local) {
-            Op* o = op(op_local, v);
+            CompiledOp* o = op(op_local, v);
             o->a = payload_of(v);
             return o;
         }
         if (t == tag_symbol) {
-            Op* o = op(op_global, v);
+            CompiledOp* o = op(op_global, v);
             o->rec = symbol_record_of(v);
             return o;
         }
@@ -924,12 +925,12 @@ struct Compiler {
             --depth;
             return op(op_const, void_value);
         }
-        const Op* r = node(v, tail ? b : b + 1, a, tail);
+        const CompiledOp* r = node(v, tail ? b : b + 1, a, tail);
         --depth;
         return r;
     }
 
-    const Op* node(Value v, int b, int a, bool tail) {
+    const CompiledOp* node(Value v, int b, int a, bool tail) {
         note(b, a);
         const Cell* cells = value_address(v);
         unsigned t = tag_of(v);
@@ -937,7 +938,7 @@ struct Compiler {
         case tag_call0: {
             Builtin h = symbol_handler(with_tag(v, tag_symbol));
             if (!h) break;
-            Op* o = op(op_call0_fn(tail), v);
+            CompiledOp* o = op(op_call0_fn(tail), v);
             o->handler = h;
             return o;
         }
@@ -947,7 +948,7 @@ struct Compiler {
             Value sym = cells[0];
             if (t == tag_special_call2 && sym == assign_symbol) return assignment(v, b, a, tail);
             if (t == tag_special_call2 && (sym == and_symbol || sym == or_symbol)) {
-                Op* o = op(op_logic_fn(tail), v);
+                CompiledOp* o = op(op_logic_fn(tail), v);
                 o->b = sym == and_symbol;
                 o->kid[0] = expr(cells[1], b, a, false);
                 o->kid[1] = expr(value_address(v)[2], b, a, false);
@@ -955,7 +956,7 @@ struct Compiler {
             }
             Builtin h = symbol_handler(sym);
             if (!h) break;
-            Op* o = op(op_special_fn(tail), v);
+            CompiledOp* o = op(op_special_fn(tail), v);
             o->handler = h;
             o->count = t == tag_special_call1 ? 1 : t == tag_special_call2 ? 2 : payload_of(cells[1]);
             if ((sym == inc_symbol || sym == dec_symbol) && t == tag_special_calln && o->count == 1) {
@@ -974,7 +975,7 @@ struct Compiler {
         case tag_builtin_call1: {
             Value sym = cells[0];
             if (sym == return_symbol) {
-                Op* o = op(op_return_fn(tail), v);
+                CompiledOp* o = op(op_return_fn(tail), v);
                 o->kid[0] = expr(cells[1], b, a, false);
                 if (tag_of(cells[1]) == tag_local) {
                     o->run = tail ? op_return_local<true> : op_return_local<false>;
@@ -984,7 +985,7 @@ struct Compiler {
             }
             Builtin h = symbol_handler(sym);
             if (!h) break;
-            Op* o = op(op_builtin1_fn(tail), v);
+            CompiledOp* o = op(op_builtin1_fn(tail), v);
             o->handler = h;
             o->kid[0] = expr(cells[1], b, a, false);
             note(b, a + 1);
@@ -996,7 +997,7 @@ struct Compiler {
             if (!h) break;
             int bop = binary_op_of(sym);
             int ka = operand_kind(cells[1]), kb = operand_kind(cells[2]);
-            Op* o;
+            CompiledOp* o;
             if ((sym == mod_symbol || sym == div_symbol) && ka >= 0 && ka != operand_const &&
                 tag_of(cells[2]) == tag_fixnum && cells[2] != zero_value) {
                 bool m = sym == mod_symbol;
@@ -1038,11 +1039,11 @@ struct Compiler {
             Builtin h = symbol_handler(cells[0]);
             if (!h) break;
             int n = payload_of(cells[1]);
-            Op* o = op(op_builtinn_fn(tail), v);
+            CompiledOp* o = op(op_builtinn_fn(tail), v);
             o->handler = h;
             o->count = n;
             note(b, a + 1 + n);
-            const Op** l = list(n);
+            const CompiledOp** l = list(n);
             for (int i = 0; i < n; ++i) l[i] = expr(value_address(v)[2 + i], b, a + 1 + n, false);
             o->list = l;
             return o;
@@ -1051,7 +1052,7 @@ struct Compiler {
             Value f = cells[0];
             if (tag_of(f) != tag_symbol || payload_of(f) >= static_space_cells) break;
             int n = payload_of(cells[1]);
-            Op* o = op(op_call_fn(tail), v);
+            CompiledOp* o = op(op_call_fn(tail), v);
             o->k = f;
             o->rec = symbol_record_of(f);
             o->a = payload_of(f);
@@ -1060,11 +1061,11 @@ struct Compiler {
             // whose room the call tests together with the callee's.
             int saved_b = max_b, saved_a = max_a;
             max_b = max_a = 0;
-            const Op** l = list(n);
+            const CompiledOp** l = list(n);
             for (int i = 0; i < n; ++i) {
                 Value e = value_address(v)[2 + i];
-                const Op* x = expr(e, 0, 0, false);
-                if (!is_code_tag(tag_of(e)) || tag_of(e) < 10) const_cast<Op*>(x)->b = 1;
+                const CompiledOp* x = expr(e, 0, 0, false);
+                if (!is_code_tag(tag_of(e)) || tag_of(e) < 10) const_cast<CompiledOp*>(x)->copy = true;
                 l[i] = x;
             }
             o->list = l;
@@ -1080,8 +1081,8 @@ struct Compiler {
             // One statement, in the tail position of the sequence: the
             // same pushes as that statement alone in the sequence's place.
             if (n == 1) return tail ? expr(cells[1], b, a, true) : expr(cells[1], b - 1, a, false);
-            Op* o = op(op_seq_fn(tail), v);
-            const Op** l = list(n);
+            CompiledOp* o = op(op_seq_fn(tail), v);
+            const CompiledOp** l = list(n);
             for (int i = n; i >= 2; --i) l[n - i] = expr(value_address(v)[i], b, a, false);
             l[n - 1] = expr(value_address(v)[1], b, a, true);
             o->list = l;
@@ -1092,8 +1093,8 @@ struct Compiler {
             int n = header_count(cells[0]);
             if (n == 0) break;
             int pairs = n / 2;   // conditions at 1, 3, ... below n
-            Op* o = op(op_if_fn(tail), v);
-            const Op** l = list(2 * pairs + 1);
+            CompiledOp* o = op(op_if_fn(tail), v);
+            const CompiledOp** l = list(2 * pairs + 1);
             for (int i = 0; i < pairs; ++i) {
                 l[2 * i] = expr(value_address(v)[1 + 2 * i], b, a, false);
                 l[2 * i + 1] = expr(value_address(v)[2 + 2 * i], b, a, true);
@@ -1118,11 +1119,11 @@ struct Compiler {
             int n = header_count(cells[0]);
             if (n < 1) break;
             int count = n - 1;
-            Op* o = op(op_while_fn(tail), v);
+            CompiledOp* o = op(op_while_fn(tail), v);
             // The condition is evaluated again with the loop's pushes made.
             o->kid[0] = expr(cells[1], b + count, a + 1, false);
             note(b + count, a + 1);
-            const Op** l = list(count);
+            const CompiledOp** l = list(count);
             for (int i = 0; i < count; ++i) l[i] = expr(value_address(v)[2 + i], b + count, a + 1, false);
             o->list = l;
             o->count = count;
@@ -1131,7 +1132,7 @@ struct Compiler {
         case tag_for: {
             int n = header_count(cells[0]);
             if (n < 4) break;
-            Op* o = op(op_for_fn(tail), v);
+            CompiledOp* o = op(op_for_fn(tail), v);
             o->block = block(value_address(v) + 5, n > 4 ? n - 4 : 0, 1);
             return o;
         }
@@ -1141,25 +1142,25 @@ struct Compiler {
         return op(op_walk_fn(tail), v);
     }
 
-    const Op* assignment(Value v, int b, int a, bool tail) {
+    const CompiledOp* assignment(Value v, int b, int a, bool tail) {
         const Cell* cells = value_address(v);
         Value target = cells[1];
         unsigned tt = tag_of(target);
         if ((tt == tag_special_call2 || tt == tag_builtin_call2) && value_address(target)[0] == index_symbol) {
-            Op* o = op(tail ? op_assign_element<true> : op_assign_element<false>, v);
+            CompiledOp* o = op(tail ? op_assign_element<true> : op_assign_element<false>, v);
             o->kid[0] = expr(value_address(v)[2], b, a, false);
             // The target expression and the value on work_stack, the
             // container and the index on arg_stack.
             note(b + 2, a + 2);
             const Cell* tc = value_address(value_address(v)[1]);
             o->kid[1] = expr(tc[1], b + 2, a + 2, false);
-            const Op** l = list(1);
+            const CompiledOp** l = list(1);
             l[0] = expr(value_address(value_address(v)[1])[2], b + 2, a + 2, false);
             o->list = l;
             return o;
         }
         int kind = tt == tag_local ? 0 : tt == tag_symbol ? 1 : 2;
-        Op* o = op(tail ? assign_fn<true>(kind) : assign_fn<false>(kind), v);
+        CompiledOp* o = op(tail ? assign_fn<true>(kind) : assign_fn<false>(kind), v);
         if (kind == 0) o->a = payload_of(target);
         if (kind == 1) o->rec = symbol_record_of(target);
         o->kid[0] = expr(value_address(v)[2], b, a, false);
@@ -1169,13 +1170,13 @@ struct Compiler {
     }
 
     void finish() {
-        for (Op& o : code->ops)
+        for (CompiledOp& o : code->ops)
             if (o.root != 0xFFFFFFFFu) o.ref = &code->roots[o.root];
     }
 };
 
-Code* compile_function(Value fsym) {
-    Code* c = new Code;
+CompiledCode* compile_function(Value fsym) {
+    CompiledCode* c = new CompiledCode;
     link(c);
     Cell* rec = symbol_record_of(fsym);
     Value fobj = rec[1];
@@ -1203,11 +1204,11 @@ Code* compile_function(Value fsym) {
 
 // The compiled body of the user function fsym as it is now defined, compiled
 // at the first call of each definition; nullptr when it has none.
-Code* code_for(Value fsym) {
+CompiledCode* code_for(Value fsym) {
     unsigned idx = payload_of(fsym);
     if (idx >= static_space_cells) return nullptr;
     Cell* rec = symbol_record_of(fsym);
-    Code* c = code_cache[idx];
+    CompiledCode* c = code_cache[idx];
     if (c && rec[1] == c->roots[0] && header_kind(rec[0]) == c->kind) return c->ok ? c : nullptr;
     unsigned kind = header_kind(rec[0]);
     if ((kind != sym_function && kind != sym_function_var) || tag_of(rec[1]) != tag_function) return nullptr;
@@ -1226,7 +1227,7 @@ constexpr std::uint64_t compile_loop_iterations = 16;
 bool run_compiled_body(Value fsym, Value* result) {
     if constexpr (!eval_fast_paths) return false;
     if (tag_of(fsym) != tag_symbol) return false;
-    Code* c = code_for(fsym);
+    CompiledCode* c = code_for(fsym);
     if (!c || !room(c->body.need_b, c->body.need_a)) return false;
     Running running(c);
     *result = run_function_body(c->body);
@@ -1235,32 +1236,32 @@ bool run_compiled_body(Value fsym, Value* result) {
 
 bool run_compiled_while(Value* result) {
     if constexpr (!eval_fast_paths) return false;
-    Code* c = new Code;
+    CompiledCode* c = new CompiledCode;
     link(c);
     struct Owner {
-        Code* c;
+        CompiledCode* c;
         ~Owner() { destroy(c); }
     } owner{c};
     Compiler k{c};
     // In the walker's tail position: the node is on eval_stack already.
-    const Op* o = k.node(*eval_top, 0, 0, true);
+    const CompiledOp* o = k.node(*eval_top, 0, 0, true);
     k.finish();
     if (k.failed || !room(k.max_b, k.max_a)) return false;
     *result = run(o);
     return true;
 }
 
-LoopStatements::LoopStatements(Value* stmts, int count, std::uint64_t iterations, const Block* compiled)
+LoopStatements::LoopStatements(Value* stmts, int count, std::uint64_t iterations, const CompiledBlock* compiled)
     : stmts_(stmts), count_(count), block_(compiled) {
     if constexpr (!eval_fast_paths) {
         block_ = nullptr;
         return;
     }
     if (!block_ && iterations >= compile_loop_iterations && count > 0) {
-        owned_ = new Code;
+        owned_ = new CompiledCode;
         link(owned_);
         Compiler k{owned_};
-        const Block* b = k.block(stmts, count, 1);
+        const CompiledBlock* b = k.block(stmts, count, 1);
         k.finish();
         if (k.failed) {
             destroy(owned_);

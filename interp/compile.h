@@ -20,7 +20,7 @@
 
 #include "core/value.h"
 
-struct Block;
+struct CompiledBlock;
 
 // Runs the statements of the user function fsym (a tag_symbol), whose frame
 // is built and whose body is on top of eval_stack, as compiled code: true
@@ -38,7 +38,7 @@ bool run_compiled_while(Value* result);
 // compilation to pay; walked otherwise.  The room test is made once, here.
 class LoopStatements {
 public:
-    LoopStatements(Value* stmts, int count, std::uint64_t iterations, const Block* compiled);
+    LoopStatements(Value* stmts, int count, std::uint64_t iterations, const CompiledBlock* compiled);
     ~LoopStatements();
     LoopStatements(const LoopStatements&) = delete;
     LoopStatements& operator=(const LoopStatements&) = delete;
@@ -48,12 +48,12 @@ public:
 private:
     Value run_all();
     // A compiled body of one statement: its operation, called directly.
-    Value (*one_run_)(const struct Op*) = nullptr;
-    const struct Op* one_ = nullptr;
+    Value (*one_run_)(const struct CompiledOp*) = nullptr;
+    const struct CompiledOp* one_ = nullptr;
     Value* stmts_;
     int count_;
-    const Block* block_ = nullptr;
-    struct Code* owned_ = nullptr;
+    const CompiledBlock* block_ = nullptr;
+    struct CompiledCode* owned_ = nullptr;
 };
 
 // Installs the collector's hook for the root ranges of compiled code.

@@ -25,26 +25,6 @@ inline Value set_abort(Value reason) {
     return abort_value;
 }
 
-// --- integers as sign and digit pointer, for the loop bounds ---------------------------
-struct Magnitude {
-    const Digit* digits;
-    int length;
-    bool negative;
-    Digit word;
-};
-// v must be an integer; the view of a bignum is valid until the next allocation.
-void view_integer(Value v, Magnitude* m) {
-    if (tag_of(v) == tag_fixnum) {
-        m->word = payload_of(v);
-        m->digits = &m->word;
-        m->length = m->word ? 1 : 0;
-        m->negative = aux_of(v) != 0;
-    } else {
-        m->digits = bignum_digits(v);
-        m->length = bignum_length(v);
-        m->negative = value_is_negative(v);
-    }
-}
 
 // --- builtins ------------------------------------------------------------------------------
 
@@ -234,24 +214,26 @@ struct ForCounter {
 // 32 bits sets *truncated and runs 0xFFFFFFFF times.  void_value, or the
 // result after a report (a zero step).  Never allocates.
 Value for_iteration_count(Value step, Value end, Value start, std::uint64_t* iterations, bool* truncated) {
-    Magnitude s, e, st;
-    view_integer(step, &s);
-    view_integer(end, &e);
-    view_integer(start, &st);
+    IntView s, e, st;
+    int_view(step, &s);
+    int_view(end, &e);
+    int_view(start, &st);
+    const bool s_negative = s.sign == sign_negative, e_negative = e.sign == sign_negative,
+               st_negative = st.sign == sign_negative;
     // d = end - start in scratch_a.
     Digit* d = scratch_a;
     int ld;
     bool d_negative;
     nat_copy(e.digits, e.length, d);
-    if (e.negative != st.negative) {
+    if (e_negative != st_negative) {
         ld = nat_add(d, e.length, st.digits, st.length);
-        d_negative = e.negative;
+        d_negative = e_negative;
     } else if (nat_cmp(e.digits, e.length, st.digits, st.length) >= 0) {
         ld = nat_sub(d, e.length, st.digits, st.length);
-        d_negative = e.negative;
+        d_negative = e_negative;
     } else {
         ld = nat_rsub(d, e.length, st.digits, st.length);
-        d_negative = !e.negative;
+        d_negative = !e_negative;
     }
     Value result = void_value;
     *iterations = 0;
@@ -261,7 +243,7 @@ Value for_iteration_count(Value step, Value end, Value start, std::uint64_t* ite
     } else if (s.length == 0) {
         // No count follows from a zero step; running forever is no answer.
         result = report_for(err_division_by_zero, step);
-    } else if (d_negative != s.negative) {
+    } else if (d_negative != s_negative) {
         *iterations = 0;
     } else if (ld < s.length) {
         *iterations = 1;
@@ -283,9 +265,9 @@ Value for_iteration_count(Value step, Value end, Value start, std::uint64_t* ite
 // Carves the counter area below save_top: the step and the counter, which
 // starts at start.  void_value, or the result after "save stack overflow".
 Value for_counter_setup(Value step, Value start, ForCounter* fc) {
-    Magnitude s, st;
-    view_integer(step, &s);
-    view_integer(start, &st);
+    IntView s, st;
+    int_view(step, &s);
+    int_view(start, &st);
     fc->ls = s.length;
     int room = (st.length > fc->ls ? st.length : fc->ls) + 3;
     int cells = (fc->ls + room + 1) / 2 + 1;
@@ -294,18 +276,18 @@ Value for_counter_setup(Value step, Value start, ForCounter* fc) {
     fc->step = reinterpret_cast<Digit*>(save_top);
     fc->counter = fc->step + fc->ls;
     nat_copy(s.digits, fc->ls, fc->step);
-    fc->step_negative = s.negative;
+    fc->step_negative = s.sign == sign_negative;
     nat_fill(fc->counter, room, 0);
     nat_copy(st.digits, st.length, fc->counter);
     fc->lc = st.length;
-    fc->counter_negative = st.negative;
+    fc->counter_negative = st.sign == sign_negative;
     return void_value;
 }
 
 // The iterations: the counter into *cell, then the count statements at
 // stmts (or their compiled form).  void_value at the end or after a break, abort_value otherwise.
 Value run_for(Value* cell, const Value* bounds, Value* stmts, int count, std::uint64_t iterations, bool truncated,
-              ForCounter* fc, const Block* compiled) {
+              ForCounter* fc, const CompiledBlock* compiled) {
     const Value* step_slot = bounds;
     const Value* end_slot = bounds + 1;
     const Value* start_slot = bounds + 2;
@@ -338,7 +320,7 @@ Value run_for(Value* cell, const Value* bounds, Value* stmts, int count, std::ui
 
 }  // namespace
 
-Value eval_for(const Block* compiled) {
+Value eval_for(const CompiledBlock* compiled) {
     StackMark mark;
     Value* saved_save = save_top;
 
@@ -395,6 +377,52 @@ Value eval_for(const Block* compiled) {
 }
 
 // --- assignment -----------------------------------------------------------------------------------
+
+// Targets: resolve_target lives beside assign, its main caller, so that the
+// two compile together.
+namespace {
+Place node_target(Value node, Value* place) {
+    unsigned t = tag_of(node);
+    if (t != tag_special_call1 && t != tag_special_call2 && t != tag_builtin_call2) return {place_none, nullptr, nullptr, nullptr};
+    Value f = value_address(node)[0];
+    if (f == index_symbol) return {place_element, place, nullptr, nullptr};
+    if (f == subarray_symbol) return {place_subarray, place, nullptr, nullptr};
+    if (f == field_symbol) return {place_field, place, nullptr, nullptr};
+    if (f == deref_symbol) return {place_pointer, place, nullptr, nullptr};
+    return {place_none, nullptr, nullptr, nullptr};
+}
+
+Place symbol_target(Value sym) {
+    unsigned kind = symbol_kind_of(sym);
+    if (kind == sym_unbound) {
+        set_symbol_kind(sym, sym_variable);
+        return {place_new_global, &symbol_value_cell(sym), nullptr, nullptr};
+    }
+    if (kind == sym_variable) return {place_cell, &symbol_value_cell(sym), nullptr, nullptr};
+    return {place_none, nullptr, nullptr, nullptr};
+}
+}  // namespace
+
+Place resolve_target(Value* t) {
+    Value e = *t;
+    switch (tag_of(e)) {
+    case tag_local:
+        return {place_cell, frame_base + payload_of(e), nullptr, nullptr};
+    case tag_symbol:
+        return symbol_target(e);
+    case tag_var_param: {
+        Value* slot = frame_base + payload_of(e);
+        Value r = *slot;
+        if (tag_of(r) == tag_symbol) return symbol_target(r);
+        if (tag_of(r) == tag_arg_slot) return {place_cell, region_a + payload_of(r), nullptr, nullptr};
+        return node_target(r, slot);
+    }
+    default:
+        if (is_immediate(e)) return {place_none, nullptr, nullptr, nullptr};
+        return node_target(e, t);
+    }
+}
+
 
 Value assign(Value* target, Value v) {
     if (v == nil_value) return nil_assign(target);

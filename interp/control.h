@@ -18,7 +18,7 @@ bool values_equal(Value a, Value b);
 
 // The for loop at the top of eval_stack (node tag 30); its statements run
 // as the given compiled block when there is one.  May collect.
-struct Block;
-Value eval_for(const Block* compiled = nullptr);
+struct CompiledBlock;
+Value eval_for(const CompiledBlock* compiled = nullptr);
 
 void core_register();

@@ -224,8 +224,8 @@ Value eval_while() {
     return result;
 }
 
-// The loop of steps 4-5: dispatch on the node at the top of eval_stack,
-// continuing in place for the tail positions of sequences and ifs.
+// The evaluation loop of a code node: dispatch on the node at the top of
+// eval_stack, continuing in place for the tail positions of sequences and ifs.
 Value dispatch() {
     for (;;) {
         Value node = node_top();

@@ -242,7 +242,6 @@ void register_subsystems() {
     core_register();
     system_register();
     text_symbol_register();
-    arg_spec_register();
     arith_register();
     float_register();
     bits_register();

@@ -39,7 +39,12 @@ struct NoPoll {
     void operator()() const {}
 };
 struct InterruptPoll {
-    void operator()() const { poll_user_interrupt(); }
+    void operator()() const {
+#if defined(QALDOR_FUZZ)
+        fuzz_step_budget -= 255;   // one poll per 16 long squarings
+#endif
+        poll_user_interrupt();
+    }
 };
 
 // Strong probable prime to base 2; nm1 = n - 1 as `limbs` limbs.
@@ -55,7 +60,7 @@ bool strong_base2(const R& ring, const Limb64* nm1, int limbs, Poll poll) {
     for (int k = limb_bit_length(d.data(), limbs) - 1; k >= 0; --k) {
         ring.sqr(x, x);
         if (limb_bit(d.data(), k)) ring.add(x, x, x);
-        if ((k & 63) == 0) poll();
+        if ((k & 15) == 0) poll();
     }
     if (ring.eq(x, one) || ring.eq(x, minus)) return true;
     for (int j = 1; j < s; ++j) {
@@ -122,7 +127,7 @@ bool strong_lucas(const R& ring, const Limb64* np1, int limbs, std::int64_t Q, P
             ring.sub(v, v, u);                             // V_(2k) = V_k^2 - 2 Q^k
             ring.sqr(qk, qk);                              // Q^(2k)
         }
-        if ((k & 63) == 0) poll();
+        if ((k & 15) == 0) poll();
     }
     ring.add(u, w, w);
     if (ring.eq(u, v) || ring.is_zero(v)) return true;

@@ -82,7 +82,7 @@ struct Curve {
                 add(r1, r1, r0, p);
                 dbl(r0, r0);
             }
-            if ((i & 1023) == 0 && stop()) return false;
+            if ((i & 15) == 0 && stop()) return false;
         }
         R.copy(q.x, r0.x);
         R.copy(q.z, r0.z);
@@ -190,7 +190,7 @@ bool run_curve(const ModN& R, const Plan& plan, std::int64_t sigma, E& z1, E& ac
         c.add(gn, g, gd, gprev);
         std::swap(gprev, g);
         std::swap(g, gn);
-        if ((k & 15) == 0 && stop()) return false;
+        if (stop()) return false;
     }
     return true;
 }

@@ -39,6 +39,12 @@ void FactorRun::clear_progress() {
 
 void FactorRun::poll() {
     if (break_pending | user_interrupt_pending) clear_progress();
+#if defined(QALDOR_FUZZ)
+    // A poll here stands for milliseconds of work, not one evaluation step:
+    // charge the fuzzer's step budget accordingly, so a hard number ends
+    // within the per-input time limit.
+    fuzz_step_budget -= 255;
+#endif
     poll_user_interrupt();
 }
 

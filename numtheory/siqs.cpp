@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -334,19 +335,23 @@ struct Worker {
             qidx.push_back(q);
             logsum += std::log2(double(b.prime[std::size_t(q)]));
         }
-        // The last prime brings A closest to the target.
+        // The last prime brings A closest to the target: one of the two
+        // nearest on either side, by chance, so that small factor bases
+        // still give many different A's.
         double want = std::exp2(b.log_target - logsum);
-        int best = -1;
-        double bestd = 1e300;
-        for (int i = b.skip; i < int(b.prime.size()); ++i) {
-            if (is_q[std::size_t(i)] || b.root[std::size_t(i)] == 0) continue;
-            double d = std::fabs(std::log(double(b.prime[std::size_t(i)]) / want));
-            if (d < bestd) {
-                bestd = d;
-                best = i;
+        int above = -1;
+        for (int i = b.skip; i < int(b.prime.size()); ++i)
+            if (double(b.prime[std::size_t(i)]) > want) {
+                above = i;
+                break;
             }
-            if (double(b.prime[std::size_t(i)]) > want) break;
-        }
+        if (above < 0) above = int(b.prime.size());
+        int pick[4], np = 0;
+        for (int i = above - 1; i >= b.skip && np < 2; --i)
+            if (!is_q[std::size_t(i)] && b.root[std::size_t(i)] != 0) pick[np++] = i;
+        for (int i = above; i < int(b.prime.size()) && np < 4; ++i)
+            if (!is_q[std::size_t(i)] && b.root[std::size_t(i)] != 0) pick[np++] = i;
+        int best = pick[next_random() % Limb64(np)];
         is_q[std::size_t(best)] = 1;
         qidx.push_back(best);
 
@@ -743,9 +748,11 @@ std::vector<Digit> siqs_factor(const std::vector<Digit>& N, FactorRun& run) {
     while (b.qlo + 1 < int(F) && std::log2(double(b.prime[std::size_t(b.qlo)])) < qbits - 1) ++b.qlo;
     b.qhi = b.qlo;
     while (b.qhi + 1 < int(F) && std::log2(double(b.prime[std::size_t(b.qhi)])) < qbits + 1) ++b.qhi;
-    if (b.qhi - b.qlo < 2 * b.s + 4) {
-        b.qhi = std::min(int(F) - 1, b.qlo + 2 * b.s + 4);
-        b.qlo = std::max(b.skip + 1, b.qhi - 4 * b.s - 8);
+    // Enough primes to draw from that the A's seldom repeat (a repeated A
+    // repeats its relations, which count once).
+    if (b.qhi - b.qlo < 60) {
+        b.qhi = std::min(int(F) - 1, b.qlo + 60);
+        b.qlo = std::max(b.skip + 1, b.qhi - 60);
     }
 
     const int ncols = int(F) + 1;
@@ -756,7 +763,11 @@ std::vector<Digit> siqs_factor(const std::vector<Digit>& N, FactorRun& run) {
     std::unordered_map<Limb64, int> first_partial;
     std::vector<Row> rows;
 
-    const int nworkers = run.threads > 1 ? run.threads : 1;
+    // Small numbers finish in milliseconds on one thread; starting workers
+    // would cost more than it saves.
+    int nworkers = run.threads > 1 ? run.threads : 1;
+    if (digits < 45) nworkers = 1;
+    else if (digits < 55 && nworkers > 4) nworkers = 4;
     std::vector<Worker> workers(static_cast<std::size_t>(nworkers));
     for (int i = 0; i < nworkers; ++i) workers[std::size_t(i)].setup(&b, i);
 

@@ -18,56 +18,22 @@
 #include "output/text.h"
 #include "reader/scanner.h"
 
-// --- call nodes of special builtins ---------------------------------------------------
-static int node_arg_count(Value node) {
-    switch (tag_of(node)) {
-    case tag_call0: return 0;
-    case tag_special_call1: case tag_builtin_call1: return 1;
-    case tag_special_call2: case tag_builtin_call2: return 2;
-    case tag_special_calln: case tag_builtin_calln: case tag_call: return payload_of(value_address(node)[1]);
-    default: return 0;
-    }
-}
-
-// Argument expression i (0-based) of the call node at the top of eval_stack.
-// Re-read after every allocation (the node moves).
-static Value node_arg(int i) {
-    Value node = *eval_top;
-    switch (tag_of(node)) {
-    case tag_special_call1: case tag_builtin_call1: case tag_special_call2: case tag_builtin_call2:
-        return value_address(node)[1 + i];
-    default:
-        return value_address(node)[2 + i];
-    }
-}
-
-// Pushes argument i and evaluates it in place; the value stays on arg_stack.
-static Value push_evaluated_arg(int i) {
-    arg_push(node_arg(i));
-    Value v = eval(arg_top);
-    *arg_top = v;
-    return v;
-}
-
 // --- atoi / atof --------------------------------------------------------------------------
 // Common part: evaluates the string, scans it; the result Value made by
 // `make` is stored in the optional variable's count.  May collect.
 static Value convert_string_argument(Value self, bool want_float) {
-    int n = node_arg_count(*eval_top);
+    int n = special_count(special_call());
     if (n < 1 || n > 2) return fail(self, err_arg_count, void_value);
-    Value* base = arg_top;
-    Value s = push_evaluated_arg(0);
+    ArgMark mark;
+    Value s = push_evaluated(special_arg(special_call(), 1));
     if (s == abort_value) {
-        arg_top = base;
         return abort_value;
     }
     if (tag_of(s) != tag_string) {
-        arg_top = base;
         return fail(self, err_string_expected, s);
     }
     int len = string_length(s);
     if (len >= STRING_NUMBER_LIMIT) {
-        arg_top = base;
         return fail(self, err_string_too_long, make_integer32(len));
     }
     int used = 0;
@@ -91,22 +57,18 @@ static Value convert_string_argument(Value self, bool want_float) {
         used = 0;
     }
     if (result == abort_value) {
-        arg_top = base;
         return abort_value;
     }
     *arg_top = result;
     if (n == 2) {
-        arg_push(node_arg(1));
+        arg_push(special_arg(special_call(), 2));
         Value r = assign(arg_top, make_integer32(used));
         if (r == abort_value) {
-            arg_top = base;
             return abort_value;
         }
         arg_drop(1);
     }
-    result = *arg_top;
-    arg_top = base;
-    return result;
+    return *arg_top;
 }
 
 Value builtin_atoi(int) { return convert_string_argument(atoi_symbol, false); }
@@ -242,12 +204,13 @@ static Value stream_of(Value* place) {
 
 Value builtin_readln(int) {
     Value self = readln_symbol;
-    int n = node_arg_count(*eval_top);
-    Value* base = arg_top;
+    int n = special_count(special_call());
+    ArgMark mark;   // each target is popped again after its assignment
+    Value* base = mark.arg();
     int first = 0;
     Value stream = stdin_stream;
     if (n > 0) {
-        arg_push(node_arg(0));
+        arg_push(special_arg(special_call(), 1));
         if (names_stream(arg_top)) {
             stream = stream_of(arg_top);
             first = 1;
@@ -266,7 +229,7 @@ Value builtin_readln(int) {
     int pos = 0;
     int assigned = 0;
     for (int i = first; i < n && pos <= line_length; ++i) {
-        arg_push(node_arg(i));
+        arg_push(special_arg(special_call(), i + 1));
         Value* slot = arg_top;
         ReadKind k = target_read_kind(slot);
         if (k == read_new) {
@@ -313,6 +276,5 @@ Value builtin_readln(int) {
         ++assigned;
         pos += used;
     }
-    arg_top = base;
     return make_small_int(assigned);
 }

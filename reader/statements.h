@@ -1,5 +1,7 @@
 // Statements, declarations and definitions: everything the parser meets
-// that starts with a keyword (a symbol of kind sym_keyword).
+// that starts with a keyword (a symbol of kind sym_keyword).  Statements
+// are in statements.cpp, declarations and types in declarations.cpp,
+// function definitions in definitions.cpp.
 //
 // Each routine starts with its keyword as the current token and returns a
 // complete node, the value its declaration defines, or a failure marker

@@ -7,6 +7,9 @@ A case file has sections introduced by lines "%%% <section>":
   input           standard input
   output          expected standard output, exact
   stderr          expected standard error, exact (absent: must be empty)
+  merged          expected standard output and error written to one pipe,
+                  exact, in the order the program wrote them (instead of
+                  output and stderr; the exit code then defaults to 0)
   exit            expected exit code (default: 1 when the stderr section is
                   not empty, since a reported error fails a filter run; else 0)
   skip-gc-stress  skip when QALDOR_GC_STRESS is set (the case depends on
@@ -74,20 +77,30 @@ def main():
             with open(full, "w", encoding="latin-1", newline="") as f:
                 f.write(text)
         try:
+            merged = "merged" in sections
             proc = subprocess.run([binary] + args, input=sections.get("input", "").encode("latin-1"),
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=tmp, timeout=timeout)
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT if merged else subprocess.PIPE,
+                                  cwd=tmp, timeout=timeout)
         except subprocess.TimeoutExpired:
             print(f"timed out after {timeout} s")
             return 1
     out = proc.stdout.decode("latin-1")
-    err = proc.stderr.decode("latin-1")
+    err = proc.stderr.decode("latin-1") if proc.stderr is not None else ""
     ok = True
-    if out != sections.get("output", ""):
-        show_diff("stdout", sections.get("output", ""), out)
-        ok = False
-    if err != sections.get("stderr", ""):
-        show_diff("stderr", sections.get("stderr", ""), err)
-        ok = False
+    if merged:
+        if "output" in sections or "stderr" in sections:
+            print("a case with a merged section has no output or stderr section")
+            return 1
+        if out != sections["merged"]:
+            show_diff("standard output and error", sections["merged"], out)
+            ok = False
+    else:
+        if out != sections.get("output", ""):
+            show_diff("stdout", sections.get("output", ""), out)
+            ok = False
+        if err != sections.get("stderr", ""):
+            show_diff("stderr", sections.get("stderr", ""), err)
+            ok = False
     default_exit = "1" if sections.get("stderr", "") else "0"
     want_exit = int(sections.get("exit", default_exit).strip() or default_exit)
     if proc.returncode != want_exit:

@@ -29,9 +29,6 @@
 #include "tests/support/runtime.h"
 #include "tests/support/seed.h"
 
-void arg_spec_register();
-void text_symbol_register();
-
 namespace {
 
 std::uint64_t suite_seed() { return test_seed(20240612u); }
@@ -41,7 +38,6 @@ void fresh_runtime() {
     output_init(80);
     core_register();
     text_symbol_register();
-    arg_spec_register();
     file_types_register();
     files_register();
     data_register();

@@ -73,7 +73,6 @@ struct DecCase {
 void fresh_runtime() {
     test_fresh_runtime(0);
     text_symbol_register();
-    arg_spec_register();
     arith_register();
     float_register();
     bits_register();

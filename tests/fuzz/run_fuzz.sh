@@ -11,12 +11,20 @@ root=$(pwd)   # the driver changes into a scratch directory: paths must be absol
 seconds=${1:-180}
 shift || true
 
-if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
+have_libfuzzer() {
+  command -v clang++ >/dev/null && ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1
+}
+if ! have_libfuzzer; then
   if [ "$(id -u)" = 0 ]; then
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -qq
-    apt-get install -y -qq clang libclang-rt-14-dev || apt-get install -y -qq clang
-  else
+    apt-get install -y -qq clang
+    # libFuzzer comes with clang's runtime package of the installed version
+    # (a package of its own from some releases on).
+    version=$(clang++ --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -n 1)
+    have_libfuzzer || apt-get install -y -qq "libclang-rt-$version-dev" || true
+  fi
+  if ! have_libfuzzer; then
     echo "run_fuzz: clang with libFuzzer is not installed" >&2
     exit 1
   fi

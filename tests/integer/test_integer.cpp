@@ -41,7 +41,6 @@ std::uint64_t suite_seed() { return test_seed(20240611u); }
 void fresh_runtime(long memory_kb) {
     test_fresh_runtime(memory_kb);
     text_symbol_register();
-    arg_spec_register();
     arith_register();
     float_register();
     bits_register();

@@ -170,9 +170,10 @@ std::string hex(const Nat& x) {
 
 TEST(ModPow, AgreesWithShiftAndAddReferenceOnAllPaths) {
     std::mt19937 g(suite_seed());
-    // Lengths cover the 64-bit path (1..4), Montgomery (odd, 5..) and the
-    // kernel path (even moduli above 4 Digits).
-    for (int len : {1, 2, 3, 4, 5, 6, 9, 16, 33}) {
+    // Lengths cover the 64-bit path (1..4), Montgomery (odd, 5..; 2..7 limbs
+    // on the unrolled rows, 8.. on the kernel's products) and the kernel path
+    // (even moduli above 4 Digits).
+    for (int len : {1, 2, 3, 4, 5, 6, 9, 13, 16, 20, 25, 28, 33}) {
         for (int rep = 0; rep < 6; ++rep) {
             Nat m = random_nat(g, len);
             if (m.empty()) m = {3};

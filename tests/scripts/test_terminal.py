@@ -430,6 +430,36 @@ def mode_restored(_):
         shutil.rmtree(d, ignore_errors=True)
 
 
+def stop_and_continue(_):
+    """Ctrl-Z in the editor, then fg from a job-control shell: the editor is
+    in raw mode again (no echo, cursor keys work) and the input is intact."""
+    s = Session(server, f"stop{len(failures)}", "PS1='$ ' exec bash --norc --noprofile -i")
+    try:
+        s.type(f"{BINARY} -q")
+        s.keys("Enter")
+        if not s.wait_for("==>"):
+            return False, s.screen()
+        s.type("y := 45")
+        s.keys("C-z")
+        if not s.wait_for("Stopped"):
+            return False, s.screen()
+        s.type("fg")
+        s.keys("Enter")
+        time.sleep(0.5 * server.slow)
+        # Cursor keys and Backspace are the editor's, not the line discipline's.
+        s.type("6")
+        s.keys("Left BSpace End")
+        s.type(".")
+        s.keys("Enter")
+        s.type("y + 1.")
+        s.keys("Enter")
+        got = s.wait_for("-: 47")
+        screen = got or s.screen()
+        return got is not None and "^[" not in screen, screen
+    finally:
+        s.close()
+
+
 SCENARIOS = [
     ("300-digit literal pasted at 80 columns", long_literal_pasted, {}),
     ("144-digit literal typed at 110 columns", long_literal_typed, {"width": 110}),
@@ -455,6 +485,7 @@ SCENARIOS = [
     ("Ctrl-A/E/K/U/W/L", unix_keys, {}),
     ("!2 and 1 != 2. explain themselves", reference_messages, {}),
     ("terminal mode restored", mode_restored, None),
+    ("Ctrl-Z and fg: raw mode and input back", stop_and_continue, None),
 ]
 
 

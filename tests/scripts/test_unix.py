@@ -103,8 +103,11 @@ def test_help(binary):
     for section in ("FILES", "ENVIRONMENT"):
         entries = man_entries(section)
         check(entries, f"man page section {section} has no entries")
+        check(len(entries) == len(set(entries)), f"man page section {section} repeats an entry: {entries}")
         for name in entries:
             check(name in out, f"--help lacks {name} (man page {section})")
+            check(section != "ENVIRONMENT" or len(re.findall(r"^\s+" + re.escape(name) + r"\s", out, re.M)) == 1,
+                  f"--help does not list {name} exactly once")
     for tag in man_entries("EXIT STATUS"):
         for status in re.findall(r"\d+", tag):
             check(re.search(r"\b" + status + r"\b", out), f"--help lacks the exit status {status}")

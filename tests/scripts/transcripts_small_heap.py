@@ -48,7 +48,7 @@ def rerun(binary, memory, label, leave_out=lambda sections: False):
             f.write("%%% args\n" + " ".join(shlex.quote(a) for a in ["-M", str(memory)] + args) + "\n")
             for name, text in files:
                 f.write(f"%%% file {name}\n{text}")
-            for key in ("input", "output", "stderr", "exit"):
+            for key in ("input", "output", "stderr", "merged", "exit"):
                 if key in sections:
                     f.write(f"%%% {key}\n{sections[key]}")
             temp = f.name
