@@ -44,10 +44,12 @@ command_for() {   # tool file
 }
 
 # Runs every program of benches with every tool once (outputs kept for the
-# comparison), times them (hyperfine, else a python3 loop) and prints the
-# table of times and ratios.  A tool without a program file for a bench
-# shows "-".  $1: "all" compares the digits of the whole output with
-# python3's, "last" those of the last line only.
+# comparison), times them with hyperfine (else report.py times them in a
+# loop) and prints the table of times and ratios (bench/report.py).  A tool
+# without a program file for a bench shows "-".  $1: "all" compares the
+# digits of the whole output with python3's, "last" those of the last line
+# only, "lead" the leading digits of the last number; further arguments go
+# to report.py (--net, --ref TOOL).
 run_and_report() {
 for b in "${benches[@]}"; do
     for t in "${tools[@]}"; do
@@ -72,69 +74,6 @@ else
     timer="python3 timing loop"
 fi
 
-DIGEST="$1" WORK="$work" RUNS="$runs" TIMER="$timer" TOOLS_LIST="${tools[*]}" BENCHES="${benches[*]}" \
-python3 - "$(declare -p title)" <<'PY'
-import json, os, re, statistics, subprocess, sys, time
-
-work = os.environ["WORK"]
-runs = int(os.environ["RUNS"])
-tools = os.environ["TOOLS_LIST"].split()
-benches = os.environ["BENCHES"].split()
-titles = dict(re.findall(r'\[(\w+)\]="([^"]*)"', sys.argv[1]))
-
-def digest(path):
-    # The digits of the whole output, or of its last non-empty line only
-    # (progress reports such as cf_factorize's come on the lines before).
-    try:
-        text = open(path, errors="replace").read()
-    except OSError:
-        return None
-    if os.environ["DIGEST"] == "last":
-        lines = [l for l in text.splitlines() if l.strip()]
-        text = lines[-1] if lines else ""
-    return re.sub(r"[^0-9-]", "", text.replace("-: ", " "))
-
-def loop_times(bench):
-    out = {}
-    for t in tools:
-        p = os.path.join(work, bench, t + ".cmd")
-        if not os.path.exists(p):
-            continue
-        cmd = open(p).read()
-        subprocess.run(cmd, shell=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        samples = []
-        for _ in range(runs):
-            start = time.perf_counter()
-            subprocess.run(cmd, shell=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            samples.append(time.perf_counter() - start)
-        out[t] = statistics.median(samples)
-    return out
-
-print(f"timer: {os.environ['TIMER']}, {runs} runs each (median wall time in seconds; ratio = tool / qaldor)")
-head = f"{'program':40s}" + "".join(f"{t:>20s}" for t in tools)
-print(head)
-print("-" * len(head))
-for b in benches:
-    path = os.path.join(work, b, "times.json")
-    if os.path.exists(path):
-        times = {r["command"]: r["median"] for r in json.load(open(path))["results"]}
-    else:
-        times = loop_times(b)
-    ref = digest(os.path.join(work, b, "python3.out")) if "python3" in tools else None
-    row = f"{titles.get(b, b):40s}"
-    base = times.get("qaldor")
-    for t in tools:
-        v = times.get(t)
-        got = digest(os.path.join(work, b, t + ".out"))
-        mark = "!" if ref is not None and v is not None and got != ref else ""
-        if v is None:
-            cell = "-"
-        elif t == "qaldor":
-            cell = f"{v:.4f}{mark}"
-        else:
-            cell = f"{v:.4f} ({v / base:.2f}x){mark}"
-        row += f"{cell:>20s}"
-    print(row)
-print("! = " + ("last output line" if os.environ["DIGEST"] == "last" else "output") + " differs from python3's (digits compared)")
-PY
+WORK="$work" RUNS="$runs" TIMER="$timer" TOOLS_LIST="${tools[*]}" BENCHES="${benches[*]}" \
+    "$python" "$here/report.py" --titles "$(declare -p title)" --digest "$@"
 }

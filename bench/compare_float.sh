@@ -170,96 +170,18 @@ command_for() {   # tool file
     bc) printf 'BC_LINE_LENGTH=0 bc -lq < %q' "$2" ;;
     calc) printf 'calc -q -f %q' "$2" ;;
     mpmath) printf '%q %q' "$python" "$2" ;;
-    mpfr) printf '%q' "$2.bin" ;;
+    mpfr) printf '%q' "$2" ;;
     esac
 }
 
-for b in "${benches[@]}"; do
-    for t in "${tools[@]}"; do
-        f="$work/$b/$t"
-        if [[ $t == mpfr ]]; then
-            "$cc" -O2 -x c "$f.c" -o "$f.bin" -lmpfr -lgmp
-        fi
-        command_for "$t" "$f" >"$f.cmd"
-        bash -c "$(cat "$f.cmd")" >"$f.out" 2>"$f.err" || true
-    done
-done
-
-if [[ "${HYPERFINE:-}" != none ]] && command -v hyperfine >/dev/null; then
+# MPFR's programs are C: built here, and the program file run_and_report
+# looks for becomes the binary.
+if [[ " ${tools[*]} " == *" mpfr "* ]]; then
     for b in "${benches[@]}"; do
-        cmds=()
-        for t in "${tools[@]}"; do cmds+=(-n "$t" "$(cat "$work/$b/$t.cmd")"); done
-        hyperfine -i --style none --warmup 1 --runs "$runs" --export-json "$work/$b/times.json" \
-            "${cmds[@]}" >/dev/null 2>"$work/$b/hyperfine.err" ||
-            { cat "$work/$b/hyperfine.err" >&2; exit 1; }
+        "$cc" -O2 -x c "$work/$b/mpfr.c" -o "$work/$b/mpfr" -lmpfr -lgmp
     done
-    timer=hyperfine
-else
-    timer="python3 timing loop"
 fi
 
-WORK="$work" RUNS="$runs" TIMER="$timer" TOOLS_LIST="${tools[*]}" BENCHES="${benches[*]}" \
-"$python" - "$(declare -p title)" <<'PY'
-import json, os, re, statistics, subprocess, sys, time
-
-work = os.environ["WORK"]
-runs = int(os.environ["RUNS"])
-tools = os.environ["TOOLS_LIST"].split()
-benches = os.environ["BENCHES"].split()
-titles = dict(re.findall(r'\[(\w+)\]="([^"]*)"', sys.argv[1]))
-
-def lead_digits(path, n=40):
-    # The significant digits of the last number printed, without the point.
-    try:
-        text = open(path, errors="replace").read().replace("\\\n", "")
-    except OSError:
-        return None
-    nums = re.findall(r"\d+\.\d+|\d+", text)
-    if not nums:
-        return None
-    return nums[-1].replace(".", "").lstrip("0")[:n]
-
-def times_of(b):
-    path = os.path.join(work, b, "times.json")
-    if os.path.exists(path):
-        return {r["command"]: r["median"] for r in json.load(open(path))["results"]}
-    out = {}
-    for t in tools:
-        cmd = open(os.path.join(work, b, t + ".cmd")).read()
-        subprocess.run(cmd, shell=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        samples = []
-        for _ in range(runs):
-            start = time.perf_counter()
-            subprocess.run(cmd, shell=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            samples.append(time.perf_counter() - start)
-        out[t] = statistics.median(samples)
-    return out
-
-all_times = {b: times_of(b) for b in benches}
-start = all_times["startup"]
-ref_tool = "mpmath" if "mpmath" in tools else "qaldor"
-print(f"timer: {os.environ['TIMER']}, {runs} runs each; median wall seconds of the whole process,")
-print(f"net = minus the tool's start-up; ratio = tool / qaldor (net); digits checked against {ref_tool}")
-head = f"{'program':46s}" + "".join(f"{t:>24s}" for t in tools)
-print(head)
-print("-" * len(head))
-for b in benches:
-    times = all_times[b]
-    ref = lead_digits(os.path.join(work, b, ref_tool + ".out"))
-    row = f"{titles.get(b, b):46s}"
-    net_row = f"{'  net':46s}"
-    q_net = times["qaldor"] - start["qaldor"]
-    for t in tools:
-        v = times.get(t)
-        got = lead_digits(os.path.join(work, b, t + ".out"))
-        mark = "!" if b != "startup" and got != ref else ""
-        row += f"{(f'{v:.4f}' if v is not None else '-') + mark:>24s}"
-        if b != "startup" and v is not None:
-            net = v - start[t]
-            cell = f"{net:.4f}" if t == "qaldor" else f"{net:.4f} ({net / q_net:.2f}x)"
-            net_row += f"{cell:>24s}"
-    print(row)
-    if b != "startup":
-        print(net_row)
-print("! = the leading 40 digits differ from the reference tool's")
-PY
+ref=qaldor
+[[ " ${tools[*]} " == *" mpmath "* ]] && ref=mpmath
+run_and_report lead --net --ref "$ref"

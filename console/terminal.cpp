@@ -77,8 +77,9 @@ void on_fatal_signal(int sig) {
 void on_winch(int) { resized = 1; }
 
 // Ctrl-Z: while stopped the shell has the terminal in its own mode; when
-// continued the editor needs raw mode again (else keys are echoed and cooked
-// by the line discipline) and a fresh layout, since the shell wrote below it.
+// continued (also after a SIGSTOP) the editor needs raw mode again, else keys
+// are echoed and cooked by the line discipline, and a fresh layout, since the
+// shell wrote below the input.
 void on_stop(int sig) {
     int saved_errno = errno;
     restore_now();
@@ -90,14 +91,19 @@ void on_stop(int sig) {
     raise(sig);   // stops here until SIGCONT
     struct sigaction sa {};
     sa.sa_handler = on_stop;
+    sa.sa_flags = SA_RESTART;
     sigemptyset(&sa.sa_mask);
     sigaction(sig, &sa, nullptr);
-    if (raw_on) {
-        tcsetattr(0, TCSANOW, &raw_mode);
-        static const char on[] = "\x1b[?2004h";
-        (void)!write(1, on, sizeof on - 1);
-        resized = 1;
-    }
+    errno = saved_errno;
+}
+
+void on_continue(int) {
+    if (!raw_on) return;
+    int saved_errno = errno;
+    tcsetattr(0, TCSANOW, &raw_mode);
+    static const char on[] = "\x1b[?2004h";
+    (void)!write(1, on, sizeof on - 1);
+    resized = 1;
     errno = saved_errno;
 }
 
@@ -114,10 +120,13 @@ void install_hooks() {
     sigaction(SIGWINCH, &sa, nullptr);
     // A shell without job control may have SIGTSTP ignored: leave it so.
     struct sigaction old {};
+    sa.sa_flags = SA_RESTART;   // a write of results is not cut by a stop
     if (sigaction(SIGTSTP, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) {
         sa.sa_handler = on_stop;
         sigaction(SIGTSTP, &sa, nullptr);
     }
+    sa.sa_handler = on_continue;
+    sigaction(SIGCONT, &sa, nullptr);
 }
 
 // Bytes read from the terminal but not yet used as keys: type-ahead met

@@ -32,9 +32,9 @@ Value eval_node(Value* place);
 inline Value eval(Value* place) {
     Value v = *place;
     unsigned tag = tag_of(v);
-    if (tag >= 32) return v;
+    if (tag >= first_data_tag) return v;
     if (tag == tag_local) return frame_base[payload_of(v)];
-    if (tag < 10) return fetch_variable(place);
+    if (tag < first_code_tag) return fetch_variable(place);
     return eval_node(place);
 }
 

@@ -71,7 +71,12 @@ constexpr Value make_word(unsigned tag, unsigned aux, unsigned payload) {
 }
 constexpr Value with_tag(Value v, unsigned tag) { return (v & ~0xFFu) | (tag & 0xFFu); }
 constexpr bool is_immediate(Value v) { return (v & 0x41u) != 0; }
-constexpr bool is_code_tag(unsigned tag) { return tag < 32; }
+// The tag ranges: variable references below first_code_tag, code nodes
+// below first_data_tag, data from there on.  From tag_boolean on, a Value is
+// an immediate or a number: it evaluates to itself.
+constexpr unsigned first_code_tag = tag_special_call1;
+constexpr unsigned first_data_tag = tag_function;
+constexpr bool is_code_tag(unsigned tag) { return tag < first_data_tag; }
 
 constexpr bool is_short_float_tag(unsigned t) { return t >= 64 && t < 128; }
 constexpr bool is_heap_float_tag(unsigned t) { return t >= 130 && (t & 1) == 0; }
@@ -79,7 +84,7 @@ constexpr bool is_float_zero_tag(unsigned t) { return t >= 131 && t <= 141 && (t
 constexpr bool is_float_tag(unsigned t) { return t >= 64; }
 constexpr bool is_integer_tag(unsigned t) { return t == tag_fixnum || t == tag_bignum; }
 constexpr bool is_number_tag(unsigned t) { return is_integer_tag(t) || is_float_tag(t); }
-constexpr bool is_call_tag(unsigned t) { return t >= 10 && t <= 22; }
+constexpr bool is_call_tag(unsigned t) { return t >= first_code_tag && t <= tag_call; }
 
 // --- headers ------------------------------------------------------------------
 constexpr Cell make_header(unsigned kind, unsigned flag, unsigned count) {

@@ -363,7 +363,7 @@ Value builtin_sort(int) {
         if (count > 0) {
             Value* a = value_address(*vslot) + 1 + start;
             SortCompare cmp;
-            if (tag_of(a[0]) > 60) {
+            if (is_number_tag(tag_of(a[0]))) {
                 if (!check_number_args(sort_symbol, a, count)) {
                     return abort_with_error();
                 }

@@ -487,7 +487,7 @@ bool values_equal(Value a, Value b) {
     if (a == b) return true;
     check_depth();   // nested aggregates recurse here
     unsigned ta = tag_of(a), tb = tag_of(b);
-    if (ta > 60 && tb > 60) return compare_numbers(a, b) == 0;
+    if (is_number_tag(ta) && is_number_tag(tb)) return compare_numbers(a, b) == 0;
     if (ta != tb) {
         if (a == nil_value && tb == tag_pointer) return value_address(b)[2] == nil_value;
         if (b == nil_value && ta == tag_pointer) return value_address(a)[2] == nil_value;

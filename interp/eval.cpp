@@ -85,8 +85,8 @@ bool init_locals(Value* first, int q) {
 Value evaluate_argument(Value* slot) {
     Value v = *slot;
     unsigned t = tag_of(v);
-    if (t >= 57) return v;
-    if (t < 10) {
+    if (t >= tag_boolean) return v;
+    if (t < first_code_tag) {
         v = fetch_variable(slot);
         if (v == abort_value) return v;
         *slot = v;
@@ -292,8 +292,8 @@ Value dispatch() {
         // Tail position: the new top of eval_stack.
         Value next = node_top();
         unsigned t = tag_of(next);
-        if (t >= 32) return next;
-        if (t < 10) return fetch_variable(eval_top);
+        if (t >= first_data_tag) return next;
+        if (t < first_code_tag) return fetch_variable(eval_top);
         check_depth();
         poll_user_interrupt();
     }

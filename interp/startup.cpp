@@ -285,7 +285,8 @@ LoadOutcome load_program(int argc, char** argv, const StartupSettings& s) {
     set_program_arguments(count, first ? argv + first : nullptr);
     if (!first) return LoadOutcome::go_on;
     static char name[file_name_capacity];
-    if (!add_default_extension(name, argv[first], ".qld", load_symbol)) return LoadOutcome::go_on;
+    // A name too long for a file name cannot be opened either.
+    if (!add_default_extension(name, argv[first], ".qld", load_symbol)) return LoadOutcome::not_found;
     if (s.verbose) {
         new_line(stdout_stream);
         put_format(stdout_stream, "(** loading ~A **)", reinterpret_cast<std::intptr_t>(name));
@@ -360,8 +361,9 @@ int run(int argc, char** argv) {
         package_mark = static_fill;
         if (s.verbose && (!filter_mode || s.verbose_asked)) print_banner();
         LoadOutcome loaded = load_program(argc, argv, s);
+        // At a terminal the loop runs after a program file that cannot be opened.
         if (loaded == LoadOutcome::not_found && filter_mode) status = exit_usage;
-        else if (loaded == LoadOutcome::go_on) main_loop();
+        else if (loaded != LoadOutcome::exited) main_loop();
     } catch (const ResetSignal& signal) {
         // A reset or halt before the loop has started ends the program; one
         // that escapes the loop (printing a result) ends it too.  An end

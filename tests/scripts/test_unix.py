@@ -90,8 +90,28 @@ def test_terminal(binary):
             check(s.wait_for("STATUS=0", timeout=10) is not None, f"status after an error at the terminal: {s.screen()!r}")
         finally:
             s.close()
+        # A program file that cannot be opened: its messages, then the loop
+        # runs as always at a terminal.
+        s = tmux_driver.Session(server, "unixmissing", f"'{binary}' -q nothere; echo STATUS=$?; sleep 60")
+        try:
+            check(s.wait_for("error while loading file nothere.qld", timeout=10) is not None,
+                  f"no load message at the terminal: {s.screen()!r}")
+            s.type("2 + 2.")
+            s.keys("Enter")
+            check(s.wait_for("-: 4", timeout=10) is not None,
+                  f"no loop after a missing program file at the terminal: {s.screen()!r}")
+        finally:
+            s.close()
     finally:
         server.close()
+
+
+def test_program_name_too_long(binary):
+    """A program name too long to be a file name cannot be opened either:
+    status 2 at once in a pipe, standard input not read."""
+    out, err, code = run(binary, ["-q", "x" * 5000], "2 + 2.\n")
+    check(code == 2 and out == "" and "string too long" in err,
+          f"over-long program name: exit {code}, stdout {out!r}, stderr {err[:80]!r}")
 
 
 def test_help(binary):
@@ -270,6 +290,7 @@ def main():
     binary = os.path.abspath(sys.argv[1])
     test_banner(binary)
     test_terminal(binary)
+    test_program_name_too_long(binary)
     test_help(binary)
     test_write_failures(binary)
     test_closed_pipe(binary)
