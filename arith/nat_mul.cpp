@@ -67,83 +67,55 @@ std::size_t digit_arena_top = 0;
 // compiler's carry loop, which the Karatsuba and Toom additions run on.
 // Each limb of a and b is read before its place in r is written, so r may
 // be a or b.
-Limb ladd_n(Limb* r, const Limb* a, const Limb* b, int n) {
-  unsigned char c = 0;
-  long q = n / 4;
-  if (q > 0) {
-    Limb t0, t1;
-    __asm__ volatile(
-        "xor %k[t0], %k[t0]\n\t"
-        "1:\n\t"
-        "mov (%[a]), %[t0]\n\t"
-        "mov 8(%[a]), %[t1]\n\t"
-        "adc (%[b]), %[t0]\n\t"
-        "adc 8(%[b]), %[t1]\n\t"
-        "mov %[t0], (%[r])\n\t"
-        "mov %[t1], 8(%[r])\n\t"
-        "mov 16(%[a]), %[t0]\n\t"
-        "mov 24(%[a]), %[t1]\n\t"
-        "adc 16(%[b]), %[t0]\n\t"
-        "adc 24(%[b]), %[t1]\n\t"
-        "mov %[t0], 16(%[r])\n\t"
-        "mov %[t1], 24(%[r])\n\t"
-        "lea 32(%[a]), %[a]\n\t"
-        "lea 32(%[b]), %[b]\n\t"
-        "lea 32(%[r]), %[r]\n\t"
-        "dec %[q]\n\t"
-        "jnz 1b\n\t"
-        "setc %[c]\n\t"
-        : [r] "+r"(r), [a] "+r"(a), [b] "+r"(b), [q] "+r"(q), [c] "=r"(c), [t0] "=&r"(t0),
-          [t1] "=&r"(t1)
-        :
-        : "cc", "memory");
-  }
-  for (int i = 0; i < n % 4; ++i) {
-    unsigned long long s;
-    c = __builtin_ia32_addcarryx_u64(c, a[i], b[i], &s);
-    r[i] = s;
-  }
-  return c;
-}
+// One pass of the loop below with the carry instruction `op` (adc or sbb).
+#define QALDOR_ADDSUB_4_PASSES(op)                                  \
+  "xor %k[t0], %k[t0]\n\t"                                          \
+  "1:\n\t"                                                          \
+  "mov (%[a]), %[t0]\n\t"                                           \
+  "mov 8(%[a]), %[t1]\n\t" op " (%[b]), %[t0]\n\t" op              \
+  " 8(%[b]), %[t1]\n\t"                                             \
+  "mov %[t0], (%[r])\n\t"                                           \
+  "mov %[t1], 8(%[r])\n\t"                                          \
+  "mov 16(%[a]), %[t0]\n\t"                                         \
+  "mov 24(%[a]), %[t1]\n\t" op " 16(%[b]), %[t0]\n\t" op           \
+  " 24(%[b]), %[t1]\n\t"                                            \
+  "mov %[t0], 16(%[r])\n\t"                                         \
+  "mov %[t1], 24(%[r])\n\t"                                         \
+  "lea 32(%[a]), %[a]\n\t"                                          \
+  "lea 32(%[b]), %[b]\n\t"                                          \
+  "lea 32(%[r]), %[r]\n\t"                                          \
+  "dec %[q]\n\t"                                                    \
+  "jnz 1b\n\t"                                                      \
+  "setc %[c]\n\t"
+#define QALDOR_ADDSUB_OPERANDS                                                         \
+  : [r] "+r"(r), [a] "+r"(a), [b] "+r"(b), [q] "+r"(q), [c] "=r"(c), [t0] "=&r"(t0), \
+    [t1] "=&r"(t1)                                                                     \
+  :                                                                                    \
+  : "cc", "memory"
 
-Limb lsub_n(Limb* r, const Limb* a, const Limb* b, int n) {
+template <bool Subtract>
+Limb addsub_n(Limb* r, const Limb* a, const Limb* b, int n) {
   unsigned char c = 0;
   long q = n / 4;
   if (q > 0) {
     Limb t0, t1;
-    __asm__ volatile(
-        "xor %k[t0], %k[t0]\n\t"
-        "1:\n\t"
-        "mov (%[a]), %[t0]\n\t"
-        "mov 8(%[a]), %[t1]\n\t"
-        "sbb (%[b]), %[t0]\n\t"
-        "sbb 8(%[b]), %[t1]\n\t"
-        "mov %[t0], (%[r])\n\t"
-        "mov %[t1], 8(%[r])\n\t"
-        "mov 16(%[a]), %[t0]\n\t"
-        "mov 24(%[a]), %[t1]\n\t"
-        "sbb 16(%[b]), %[t0]\n\t"
-        "sbb 24(%[b]), %[t1]\n\t"
-        "mov %[t0], 16(%[r])\n\t"
-        "mov %[t1], 24(%[r])\n\t"
-        "lea 32(%[a]), %[a]\n\t"
-        "lea 32(%[b]), %[b]\n\t"
-        "lea 32(%[r]), %[r]\n\t"
-        "dec %[q]\n\t"
-        "jnz 1b\n\t"
-        "setc %[c]\n\t"
-        : [r] "+r"(r), [a] "+r"(a), [b] "+r"(b), [q] "+r"(q), [c] "=r"(c), [t0] "=&r"(t0),
-          [t1] "=&r"(t1)
-        :
-        : "cc", "memory");
+    if constexpr (Subtract)
+      __asm__ volatile(QALDOR_ADDSUB_4_PASSES("sbb") QALDOR_ADDSUB_OPERANDS);
+    else
+      __asm__ volatile(QALDOR_ADDSUB_4_PASSES("adc") QALDOR_ADDSUB_OPERANDS);
   }
   for (int i = 0; i < n % 4; ++i) {
     unsigned long long s;
-    c = _subborrow_u64(c, a[i], b[i], &s);
+    c = Subtract ? _subborrow_u64(c, a[i], b[i], &s) : __builtin_ia32_addcarryx_u64(c, a[i], b[i], &s);
     r[i] = s;
   }
   return c;
 }
+#undef QALDOR_ADDSUB_4_PASSES
+#undef QALDOR_ADDSUB_OPERANDS
+
+Limb ladd_n(Limb* r, const Limb* a, const Limb* b, int n) { return addsub_n<false>(r, a, b, n); }
+Limb lsub_n(Limb* r, const Limb* a, const Limb* b, int n) { return addsub_n<true>(r, a, b, n); }
 
 // r[0:n) = a[0:n) + c; returns the carry out.
 Limb ladd_1(Limb* r, const Limb* a, int n, Limb c) {

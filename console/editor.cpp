@@ -22,6 +22,7 @@
 #include "console/terminal.h"
 #include "core/errors.h"
 #include "core/names.h"
+#include "core/streams.h"
 #include "core/symbols.h"
 #include "files/paths.h"
 #include "output/text.h"
@@ -1002,7 +1003,7 @@ Value builtin_save_input(int n) {
     std::memcpy(given, string_bytes(target), static_cast<std::size_t>(len));
     given[len] = 0;
     if (!add_default_extension(name, given, ".qld", save_input_symbol)) return false_value;
-    std::FILE* f = std::fopen(name, "w");
+    std::FILE* f = open_file_for(name, mode_output);
     if (!f) {
         report_error(save_input_symbol, err_cant_open, text_symbol(name));
         return false_value;
@@ -1023,7 +1024,7 @@ Value builtin_load_edit(int) {
     std::memcpy(given, string_bytes(arg), static_cast<std::size_t>(len));
     given[len] = 0;
     if (!add_default_extension(name, given, ".qld", load_edit_symbol)) return false_value;
-    std::FILE* f = std::fopen(name, "r");
+    std::FILE* f = open_file_for(name, mode_input);
     if (!f) {
         report_error(load_edit_symbol, err_cant_open, text_symbol(name));
         return false_value;

@@ -125,8 +125,6 @@ void note_write_failure(std::FILE* f, int error, const char* name) {
 
 bool output_failed() { return any_failure; }
 
-namespace {
-
 std::FILE* open_file_for(const char* name, unsigned flags) {
     bool reading = flags & mode_input;
     int oflags = O_CLOEXEC | O_NONBLOCK;
@@ -149,8 +147,6 @@ std::FILE* open_file_for(const char* name, unsigned flags) {
     if (!f) close(fd);
     return f;
 }
-
-}  // namespace
 
 Value open_stream(const char* name, unsigned flags) {
     std::FILE* f = open_file_for(name, flags);

@@ -56,6 +56,10 @@ bool output_failed();
 // collect.
 Value open_stream(const char* name, unsigned flags);
 
+// The file alone, admitted and opened as for open_stream (nullptr when
+// refused or failed): for the builtins that keep a FILE of their own.
+std::FILE* open_file_for(const char* name, unsigned flags);
+
 // Closes the stream's file: -1 when it was already closed (flag byte 0),
 // else the close result (0 on success).  The flag byte becomes 0.
 int close_stream(Value stream);

@@ -3,6 +3,7 @@
 #include "numtheory/modular.h"
 
 #include <cstring>
+#include <vector>
 
 #include "arith/bits.h"
 #include "arith/integer.h"
@@ -380,21 +381,15 @@ Value builtin_gcdx(int) {
     int_view(a[1], &yv);
     const int lx = xv.length, ly = yv.length;
     const bool xneg = xv.sign == sign_negative, yneg = yv.sign == sign_negative;
-    // g, u and v are all kept in scratch_a until their Values are made:
-    // scratch_b moves at each collection.
-    ScratchCursor ca = scratch_open(scratch_region_a);
-    ScratchCursor cb = scratch_open(scratch_region_b);
+    // g, u, v and the work areas live in native buffers: no collection
+    // moves them, and their room follows the operands, so no pair of
+    // integers is too long (the scratch areas would refuse long pairs).
+    // u < Y after the reduction; v' = (u*X - g) / Y < X.
     const long big = inverse_cofactor_result_words(lx, ly);
-    int ng = 0, nu = 0, nv = 0;
-    Digit* g = carve_copy(&ca, a[0], big, &ng);
-    Digit* u = scratch_carve(&ca, big);
-    Digit* v = scratch_carve(&ca, lx + ly + 2);
-    Digit* work = scratch_carve(&cb, inverse_cofactor_words(lx, ly));
-    Digit* prod = scratch_carve(&cb, lx + big + 1);
-    if (!g || !u || !v || !work || !prod) {
-        arg_drop(2);
-        return scratch_refuse(self, void_value);
-    }
+    std::vector<Digit> gbuf(big), ubuf(big), vbuf(lx + 2), workbuf(inverse_cofactor_words(lx, ly)),
+        prodbuf(lx + big + 1);
+    Digit *g = gbuf.data(), *u = ubuf.data(), *v = vbuf.data(), *work = workbuf.data(), *prod = prodbuf.data();
+    int ng = int_load(a[0], g, nullptr), nu = 0, nv = 0;
     std::uint8_t usign = sign_positive, vsign = sign_positive;
     if (lx > 0 && ly > 0) {
         ng = inverse_cofactor(g, ng, yv.digits, ly, u, &nu, work);

@@ -488,7 +488,7 @@ Value builtin_protocol(int n) {
     } else {
         add_default_extension(name, "qaldor", ".log", protocol_symbol);
     }
-    std::FILE* f = std::fopen(name, "w");
+    std::FILE* f = open_file_for(name, mode_output);
     if (!f) {
         // The previous protocol file, if any, stays open and active.
         report_error(protocol_symbol, err_cant_open, text_symbol(name));

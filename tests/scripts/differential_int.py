@@ -81,11 +81,25 @@ def floor_div(a, b):
     return a // b
 
 
+def gcdx_plain(x, y):
+    """gcdx's g, u, v: u from the step-by-step remainder loop on |x|, |y|."""
+    X, Y = abs(x), abs(y)
+    if X == 0 or Y == 0:
+        return X + Y, (0 if X == 0 else (1 if x > 0 else -1)), (0 if Y == 0 or X else (1 if y > 0 else -1))
+    a, b, up, uc = Y, X % Y, 0, 1
+    while b:
+        q, r = divmod(a, b)
+        a, b, up, uc = b, r, uc, up - q * uc
+    u = up % Y or 1
+    v = (u * X - a) // Y
+    return a, (u if x > 0 else -u), (-v if y > 0 else v)
+
+
 def gen_case(rng, pool):
     """(qaldor expression, expected text) for one random case."""
     op = rng.choice(["add", "sub", "mul", "div", "mod", "pow", "powmod", "gcd", "isqrt", "cmp",
                      "and", "or", "xor", "not", "shift", "test", "set", "clear", "length",
-                     "print", "itoa", "atoi", "mixed", "divlong", "modinv"])
+                     "print", "itoa", "atoi", "mixed", "divlong", "modinv", "gcdx"])
 
     def var(limit=MAX_BITS, signed=True, nonzero=False):
         cands = [n for n, v in pool.items() if abs(v).bit_length() <= limit and (signed or v >= 0)
@@ -258,6 +272,16 @@ def gen_case(rng, pool):
             else:
                 want = pow(a, -1, abs(c))
             return f"mod_inverse({x}, {m})", want
+        if op == "gcdx":
+            # Operands of any length up to the limit (one short and one long
+            # included): g and exactly the cofactors of the plain loop.
+            x, a, y, b = two()
+            if None in (x, y):
+                continue
+            g, u, v = gcdx_plain(a, b)
+            hexes = ",".join(("-" if t < 0 else "") + format(abs(t), "X") for t in (g, u, v))
+            return (f'gcdx({x}, {y}, gu, gv): base(16): group(0), ",", gu: base(16): group(0), ",", '
+                    f'gv: base(16): group(0)', ("text", hexes))
         if op == "mixed":
             x, a = var(20000)
             y, b = var(20000, nonzero=True)

@@ -46,10 +46,32 @@ def directories(binary, work):
     check("9223" not in out, "the length of a directory stream", out + err)
 
 
-def run_in(binary, text, work):
+def run_in(binary, text, work, timeout=30):
     p = subprocess.run([binary, "-q"], input=text.encode(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                       cwd=work, timeout=30)
+                       cwd=work, timeout=timeout)
     return p.stdout.decode("latin-1"), p.stderr.decode("latin-1")
+
+
+def fifos_without_peer(binary, work):
+    """The builtins that name a file to write (protocol, save_input) or to
+    edit (load_edit) never block in the open on a FIFO that nobody holds:
+    such an open would ignore Ctrl-C for ever."""
+    os.mkfifo(os.path.join(work, "w.log"))
+    os.mkfifo(os.path.join(work, "w.qld"))
+    cases = [
+        ('protocol("w.log").\n', "protocol: can't open file"),
+        ('1 + 1.\nsave_input("w").\n', "save_input: can't open file"),
+        ('load_edit("w.qld").\n', None),
+    ]
+    for text, message in cases:
+        try:
+            out, err = run_in(binary, text + "6 * 7.\n", work, timeout=10)
+        except subprocess.TimeoutExpired:
+            check(False, f"{text.strip()!r} on a FIFO without a peer: no answer within 10 s")
+            continue
+        check("-: 42" in out.splitlines(), f"{text.strip()!r} on a FIFO: the next input runs", out + err)
+        if message:
+            check(message in err, f"{text.strip()!r} on a FIFO: expected {message!r}", err)
 
 
 def closed_descriptors(binary, work):
@@ -76,6 +98,7 @@ def main():
     binary = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory() as work:
         directories(binary, work)
+        fifos_without_peer(binary, work)
         closed_descriptors(binary, work)
     return CHECKS.finish()
 
