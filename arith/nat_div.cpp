@@ -34,23 +34,6 @@ Limb ldivrem_1(Limb* q, const Limb* a, int n, Limb d) {
   return r;
 }
 
-// Cut-over from schoolbook to divide-and-conquer division, in divisor limbs
-// (and quotient limbs: a short quotient stays schoolbook, whose cost is
-// quotient times divisor length). Swept with BM_nat_divmod / BM_nat_mod
-// (2n by n Digits) over builds with 16, 24, 32, 48 and 64, interleaved, best
-// of two or three rounds on a shared machine: 16 to 32 were flat within
-// noise at 256, 1000 and 2500 Digits (4.2, 41 and 180 us), 48 and 64 were
-// 20-90% slower (the halves of a 64-limb divisor fall back to schoolbook);
-// 24 taken, the middle of the flat range. A compile definition overrides it
-// (the test build with shrunk cut-overs sets 4).
-#ifndef QALDOR_DIV_DC_LIMBS
-#define QALDOR_DIV_DC_LIMBS 24
-#endif
-constexpr int kDivDcLimbs = QALDOR_DIV_DC_LIMBS;
-// The halves of a recursive step must keep two limbs for the schoolbook
-// trial quotient.
-static_assert(kDivDcLimbs >= 4, "division cut-over below 4 limbs");
-
 // Schoolbook division (Knuth's Algorithm D) in place on a normalised
 // divisor: u[0:un) by v[0:dn), dn >= 2, the top bit of v set, un >= dn, inv
 // the reciprocal of v's top limb. q[0:un-dn) gets the quotient below

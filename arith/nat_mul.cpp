@@ -8,47 +8,6 @@
 
 namespace nat_limbs {
 
-// Cut-overs, in limbs (four Digits). Picked with bench_nat (builds with each
-// value swept through the compile definitions below, runs interleaved, the
-// best of four rounds kept, on a loaded machine so differences under ~3% are
-// noise). With the mulx/adx basecase: BM_nat_mul at 256..2500 Digits was flat
-// for Karatsuba from 32 to 56 limbs (40 taken) and 10-20% slower at 24;
-// BM_nat_sqr gained 8% at 256..2500 Digits moving the squaring cut-over from
-// 40 to 72 and was flat up to 96; Toom-3 was flat from 100 to 320 limbs and
-// 10-20% slower at 64 (160 taken for products, 128 for squares).
-// Each can be overridden with a compile definition, which is how they were
-// swept and how a test build shrinks them to run the recursive paths on
-// short operands.
-#ifndef QALDOR_KARATSUBA_LIMBS
-#define QALDOR_KARATSUBA_LIMBS 40
-#endif
-#ifndef QALDOR_KARATSUBA_SQR_LIMBS
-#define QALDOR_KARATSUBA_SQR_LIMBS 72
-#endif
-#ifndef QALDOR_TOOM_LIMBS
-#define QALDOR_TOOM_LIMBS 160
-#endif
-#ifndef QALDOR_TOOM_SQR_LIMBS
-#define QALDOR_TOOM_SQR_LIMBS 128
-#endif
-constexpr int kKaratsubaLimbs = QALDOR_KARATSUBA_LIMBS;
-constexpr int kKaratsubaSqrLimbs = QALDOR_KARATSUBA_SQR_LIMBS;
-constexpr int kToomLimbs = QALDOR_TOOM_LIMBS;
-constexpr int kToomSqrLimbs = QALDOR_TOOM_SQR_LIMBS;
-// Toom-3 needs a non-empty top third: an >= 7 limbs.
-static_assert(kToomLimbs >= 8 && kToomSqrLimbs >= 8, "Toom-3 cut-over below 8 limbs");
-// Low-half products recurse from this length on (limbs); below it the rows
-// of falling length cost half a basecase product. Swept with BM_nat_powm
-// (the only caller is the modular power) over builds with 32, 64, 128 and
-// "never": 32 to 128 were within noise of each other (the machine was
-// shared; rounds differed by up to 30%) and 20% faster than "never" at
-// 40000 bits; 64 taken.
-#ifndef QALDOR_MULLO_LIMBS
-#define QALDOR_MULLO_LIMBS 64
-#endif
-constexpr int kMulloLimbs = QALDOR_MULLO_LIMBS;
-static_assert(kMulloLimbs >= 4, "low-product cut-over below 4 limbs");
-
 // ---- Scratch arenas -----------------------------------------------------------
 // Bump allocation with explicit mark/release; the largest user (a 32767-Digit
 // conversion or product) needs well under a tenth of this.

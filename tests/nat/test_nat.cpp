@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "arith/nat.h"
+#include "arith/nat_limbs.h"
 #include "tests/nat/ref_nat.h"
 
 namespace {
@@ -387,20 +388,12 @@ TEST(NatMul, AdversarialDigits) {
   }
 }
 
-// The kernel's cut-overs in limbs (four Digits); a build that shrinks them
-// defines the same names for this file too.
-#ifndef QALDOR_KARATSUBA_LIMBS
-#define QALDOR_KARATSUBA_LIMBS 40
-#endif
-#ifndef QALDOR_KARATSUBA_SQR_LIMBS
-#define QALDOR_KARATSUBA_SQR_LIMBS 72
-#endif
-#ifndef QALDOR_TOOM_LIMBS
-#define QALDOR_TOOM_LIMBS 160
-#endif
-#ifndef QALDOR_TOOM_SQR_LIMBS
-#define QALDOR_TOOM_SQR_LIMBS 128
-#endif
+// The kernel's cut-overs in limbs (four Digits), as this build has them.
+using nat_limbs::kKaratsubaLimbs;
+using nat_limbs::kKaratsubaSqrLimbs;
+using nat_limbs::kToomLimbs;
+using nat_limbs::kToomSqrLimbs;
+using nat_limbs::kDivDcLimbs;
 
 TEST(NatMul, EveryLengthAroundEachCutOver) {
   // Both sides of every cut-over for products, squares, products just inside
@@ -410,9 +403,9 @@ TEST(NatMul, EveryLengthAroundEachCutOver) {
   // lengths are sampled every third Digit to keep the reference quick.
   struct {
     int limbs, step;
-  } cuts[] = {{QALDOR_KARATSUBA_LIMBS, 1},       {QALDOR_KARATSUBA_SQR_LIMBS, 1},
-              {QALDOR_TOOM_LIMBS, 1},            {QALDOR_TOOM_SQR_LIMBS, 1},
-              {3 * QALDOR_TOOM_LIMBS - 6, 3},    {3 * QALDOR_TOOM_SQR_LIMBS - 6, 3}};
+  } cuts[] = {{kKaratsubaLimbs, 1},       {kKaratsubaSqrLimbs, 1},
+              {kToomLimbs, 1},            {kToomSqrLimbs, 1},
+              {3 * kToomLimbs - 6, 3},    {3 * kToomSqrLimbs - 6, 3}};
   for (auto c : cuts) {
     for (int m = 4 * c.limbs - 9; m <= 4 * c.limbs + 9; m += c.step) {
       Num a = random_num(m), b = random_num(m);
@@ -654,17 +647,13 @@ TEST(NatDiv, RandomLengths) {
   }
 }
 
-#ifndef QALDOR_DIV_DC_LIMBS
-#define QALDOR_DIV_DC_LIMBS 24
-#endif
-
 // Divisor lengths around the recursive division's cut-over (in Digits: four
 // per limb) and far above it, each with quotients shorter than, equal to
 // and longer than the divisor (the blockwise path), over adversarial Digit
 // patterns: runs of 0xFFFF, a divisor top Digit of 0x8000 over zeros or
 // ones, and dividends whose quotient is all ones with the largest remainder.
 TEST(NatDiv, RecursivePathsAdversarialDigits) {
-  const int c = 4 * QALDOR_DIV_DC_LIMBS;
+  const int c = 4 * kDivDcLimbs;
   const int lengths[] = {c - 5, c - 1, c, c + 3, 2 * c + 1, 4 * c - 2, 1250};
   for (int n : lengths) {
     if (n < 2) continue;
