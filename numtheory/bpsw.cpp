@@ -7,6 +7,7 @@
 #include "arith/integer.h"
 #include "core/errors.h"
 #include "core/names.h"
+#include "core/process.h"
 #include "core/symbols.h"
 #include "numtheory/residues.h"
 
@@ -35,15 +36,22 @@ int strip_twos(const Limb64* x, int n, Limb64* d) {
     return s;
 }
 
+// A poll is called once per step of a round (a bit of the exponent or one
+// squaring); it looks at the interrupt flags every `stride` steps.
 struct NoPoll {
-    void operator()() const {}
+    void operator()() {}
 };
 struct InterruptPoll {
-    void operator()() const {
+    int stride, left;
+    explicit InterruptPoll(int limbs) : stride(poll_stride(limbs, 3)), left(stride) {}
+    void operator()() {
+        if (--left > 0) return;
+        left = stride;
 #if defined(QALDOR_FUZZ)
-        fuzz_step_budget -= 255;   // one poll per 16 long squarings
+        fuzz_step_budget -= 255;   // a poll stands for tens of microseconds of work
+        if (fuzz_step_budget < 0) user_interrupt_pending = 1;
 #endif
-        poll_user_interrupt();
+        poll_interrupts();
     }
 };
 
@@ -60,11 +68,12 @@ bool strong_base2(const R& ring, const Limb64* nm1, int limbs, Poll poll) {
     for (int k = limb_bit_length(d.data(), limbs) - 1; k >= 0; --k) {
         ring.sqr(x, x);
         if (limb_bit(d.data(), k)) ring.add(x, x, x);
-        if ((k & 15) == 0) poll();
+        poll();
     }
     if (ring.eq(x, one) || ring.eq(x, minus)) return true;
     for (int j = 1; j < s; ++j) {
         ring.sqr(x, x);
+        poll();
         if (ring.eq(x, minus)) return true;
         if (ring.eq(x, one)) return false;
     }
@@ -127,7 +136,7 @@ bool strong_lucas(const R& ring, const Limb64* np1, int limbs, std::int64_t Q, P
             ring.sub(v, v, u);                             // V_(2k) = V_k^2 - 2 Q^k
             ring.sqr(qk, qk);                              // Q^(2k)
         }
-        if ((k & 15) == 0) poll();
+        poll();
     }
     ring.add(u, w, w);
     if (ring.eq(u, v) || ring.is_zero(v)) return true;
@@ -137,6 +146,7 @@ bool strong_lucas(const R& ring, const Limb64* np1, int limbs, std::int64_t Q, P
         ring.sub(v, v, u);
         if (ring.is_zero(v)) return true;
         ring.sqr(qk, qk);
+        poll();
     }
     return false;
 }
@@ -224,6 +234,7 @@ bool has_small_factor(const Limb64* x, int n, std::uint32_t bound) {
         Limb64 r = limbs_mod_u64(x, n, g.product);
         for (int k = 0; k < g.count; ++k)
             if (r % p[std::size_t(g.first + k)] == 0) return true;
+        poll_interrupts();   // a remainder of an 80000-bit number takes microseconds
     }
     return false;
 }
@@ -231,15 +242,17 @@ bool has_small_factor(const Limb64* x, int n, std::uint32_t bound) {
 // The rounds on limbs, for an odd x > 100 (any size) with no small factor.
 bool base2_big(const Digit* x, int nx) {
     ModN ring(x, nx);
+    ring.use_kernel();
     const int n = ring.n;
     std::vector<Limb64> e(std::size_t(n), 0);
     limbs_from_digits(x, nx, e.data(), n);
     e[0] -= 1;   // x is odd: only the low limb changes
-    return strong_base2(ring, e.data(), n, InterruptPoll{});
+    return strong_base2(ring, e.data(), n, InterruptPoll(n));
 }
 
 bool lucas_big(const Digit* x, int nx) {
     ModN ring(x, nx);
+    ring.use_kernel();
     const int n = ring.n;
     std::vector<Limb64> xm(std::size_t(n) + 1, 0);
     limbs_from_digits(x, nx, xm.data(), n);
@@ -259,7 +272,7 @@ bool lucas_big(const Digit* x, int nx) {
     // n + 1, with room for a carry into a new limb.
     for (std::size_t i = 0; i < xm.size(); ++i)
         if (++xm[i] != 0) break;
-    return strong_lucas(ring, xm.data(), n + 1, Q, InterruptPoll{});
+    return strong_lucas(ring, xm.data(), n + 1, Q, InterruptPoll(n));
 }
 
 bool bpsw_big(const Digit* x, int nx) { return base2_big(x, nx) && lucas_big(x, nx); }
@@ -365,13 +378,20 @@ std::vector<Digit> search_big(std::vector<Digit> c0, bool down) {
         int nb = offset_by(c0, nc, base, down, cand);
         limbs_from_digits(cand.data(), nb, cl.data(), (nb + 3) / 4);
         std::fill(marked.begin(), marked.end(), 0);
-        for (std::size_t i = 1; i < primes.size() && primes[i] < bound; ++i) {
-            const Limb64 p = primes[i];
-            Limb64 r = limbs_mod_u64(cl.data(), (nb + 3) / 4, p);
-            // c ± 2j ≡ 0 (mod p): j ≡ ∓r / 2.
-            Limb64 half = (p + 1) / 2;
-            Limb64 j = down ? r * half % p : (p - r) % p * half % p;
-            for (; j < Limb64(window); j += p) marked[std::size_t(j)] = 1;
+        // One long remainder per group of primes, then a word remainder each.
+        for (const PrimeGroup& g : prime_groups()) {
+            if (primes[std::size_t(g.first)] >= bound) break;
+            const Limb64 rg = limbs_mod_u64(cl.data(), (nb + 3) / 4, g.product);
+            for (int k = 0; k < g.count; ++k) {
+                const Limb64 p = primes[std::size_t(g.first + k)];
+                if (p >= bound) break;
+                Limb64 r = rg % p;
+                // c ± 2j ≡ 0 (mod p): j ≡ ∓r / 2.
+                Limb64 half = (p + 1) / 2;
+                Limb64 j = down ? r * half % p : (p - r) % p * half % p;
+                for (; j < Limb64(window); j += p) marked[std::size_t(j)] = 1;
+            }
+            poll_interrupts();
         }
         std::vector<Digit> c;
         for (int j = 0; j < window; ++j) {

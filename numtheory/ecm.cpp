@@ -29,30 +29,41 @@ struct Plan {
     std::vector<std::uint8_t> mask; // (k - k0)·babies + b: k·2310 ± j is a prime in (B1, B2]
 };
 
+// Steps of a loop between two stop checks: a check costs a load, a stage-1
+// bit about ten products, so on long numbers every bit is checked.
+struct StopEvery {
+    int stride, left;
+    explicit StopEvery(int stride_) : stride(stride_), left(stride_) {}
+    template <class Stop>
+    bool due(Stop& stop) {
+        if (--left > 0) return false;
+        left = stride;
+        return stop();
+    }
+};
+
 struct Curve {
     const ModN& R;
-    E t1, t2, t3, t4, num, den;
+    E t1, t2, t3, t4, a24;   // a24 = (A + 2)/4
     explicit Curve(const ModN& ring)
-        : R(ring), t1(ring.make()), t2(ring.make()), t3(ring.make()), t4(ring.make()), num(ring.make()),
-          den(ring.make()) {}
+        : R(ring), t1(ring.make()), t2(ring.make()), t3(ring.make()), t4(ring.make()), a24(ring.make()) {}
 
     Point make() const { return Point{R.make(), R.make()}; }
 
-    // q = 2p.
+    // q = 2p: 2 squares, 3 products.
     void dbl(Point& q, const Point& p) {
         R.add(t1, p.x, p.z);
         R.sqr(t1, t1);          // (X+Z)²
         R.sub(t2, p.x, p.z);
         R.sqr(t2, t2);          // (X-Z)²
         R.sub(t3, t1, t2);      // 4XZ
-        R.mul(t4, den, t2);     // den·(X-Z)²
-        R.mul(q.x, t4, t1);
-        R.mul(t1, num, t3);
-        R.add(t4, t4, t1);
+        R.mul(q.x, t1, t2);
+        R.mul(t4, a24, t3);
+        R.add(t4, t4, t2);
         R.mul(q.z, t3, t4);
     }
-    // r = p + q, with d = p - q; r may be p or q, not d.
-    void add(Point& r, const Point& p, const Point& q, const Point& d) {
+    // The two cross products and squares of an addition: t2 = (sum)², t4 = (difference)².
+    void cross(const Point& p, const Point& q) {
         R.sub(t1, p.x, p.z);
         R.add(t2, q.x, q.z);
         R.mul(t1, t1, t2);      // (Xp - Zp)(Xq + Zq)
@@ -63,26 +74,38 @@ struct Curve {
         R.sub(t4, t1, t3);
         R.sqr(t2, t2);
         R.sqr(t4, t4);
+    }
+    // r = p + q, with d = p - q; r may be p or q, not d.
+    void add(Point& r, const Point& p, const Point& q, const Point& d) {
+        cross(p, q);
         R.mul(t1, d.z, t2);     // keep d readable until both are formed
         R.mul(r.z, d.x, t4);
         R.copy(r.x, t1);
     }
-    // q = k·p by the ladder (bits[0:nbits) of k, limbs); false when stopped.
+    // The same with d = (dx : 1): one product less.
+    void add_z1(Point& r, const Point& p, const Point& q, const E& dx) {
+        cross(p, q);
+        R.mul(r.z, dx, t4);
+        R.copy(r.x, t2);
+    }
+    // q = k·p by the ladder (bits[0:nbits) of k, limbs), p = (px : 1) when
+    // pz is null; false when stopped.
     template <class Stop>
-    bool ladder(Point& q, const Point& p, const Limb64* k, int nbits, Stop stop) {
+    bool ladder(Point& q, const Point& p, bool z1, const Limb64* k, int nbits, Stop stop) {
         Point r0 = make(), r1 = make();
         R.copy(r0.x, p.x);
         R.copy(r0.z, p.z);
         dbl(r1, p);
+        StopEvery check(poll_stride(R.n, 10));
         for (int i = nbits - 2; i >= 0; --i) {
-            if ((k[i >> 6] >> (i & 63)) & 1) {
-                add(r0, r0, r1, p);
-                dbl(r1, r1);
-            } else {
-                add(r1, r1, r0, p);
-                dbl(r0, r0);
-            }
-            if ((i & 15) == 0 && stop()) return false;
+            Point& sum = (k[i >> 6] >> (i & 63)) & 1 ? r0 : r1;
+            Point& twice = &sum == &r0 ? r1 : r0;
+            if (z1)
+                add_z1(sum, r0, r1, p.x);
+            else
+                add(sum, r0, r1, p);
+            dbl(twice, twice);
+            if (check.due(stop)) return false;
         }
         R.copy(q.x, r0.x);
         R.copy(q.z, r0.z);
@@ -95,12 +118,38 @@ int bit_length(const Limb64* x, int n) {
     return n == 0 ? 0 : 64 * (n - 1) + 64 - __builtin_clzll(x[n - 1]);
 }
 
+// Replaces every z[i] (i < count) by its inverse with one inversion and
+// three products each (Montgomery's trick); false when one of them shares a
+// factor with the modulus, and then `bad` is the product of all of them.
+bool invert_all(const ModN& R, std::vector<E*>& z, E& bad) {
+    const std::size_t count = z.size();
+    std::vector<E> prefix(count, R.make());
+    R.copy(prefix[0], *z[0]);
+    for (std::size_t i = 1; i < count; ++i) R.mul(prefix[i], prefix[i - 1], *z[i]);
+    E inv = R.make(), t = R.make();
+    if (!R.invert(inv, prefix[count - 1])) {
+        R.copy(bad, prefix[count - 1]);
+        return false;
+    }
+    for (std::size_t i = count; i-- > 1;) {
+        R.mul(t, inv, prefix[i - 1]);   // 1/z[i]
+        R.mul(inv, inv, *z[i]);         // 1/(z[0]···z[i-1])
+        R.copy(*z[i], t);
+    }
+    R.copy(*z[0], inv);
+    return true;
+}
+
 // One curve with Suyama's sigma: stage 1 (z1 = Z of the result) and stage 2
-// (acc = product of the cross differences).  False when stopped.
+// (acc = product of the cross differences).  False when stopped.  The
+// points and the curve constant are normalised by inversions (a residue
+// that is not invertible reveals the factor at once), which changes no gcd
+// with N: every Z and difference is the unnormalised one times a unit.
 template <class Stop>
 bool run_curve(const ModN& R, const Plan& plan, std::int64_t sigma, E& z1, E& acc, Stop stop) {
     Curve c(R);
-    E u = R.make(), v = R.make(), w = R.make(), s = R.make();
+    R.set_int(acc, 1);
+    E u = R.make(), v = R.make(), w = R.make(), s = R.make(), num = R.make(), den = R.make();
     R.set_int(s, sigma);
     R.sqr(u, s);
     R.set_int(w, 5);
@@ -119,28 +168,43 @@ bool run_curve(const ModN& R, const Plan& plan, std::int64_t sigma, E& z1, E& ac
     R.add(w, u, u);
     R.add(w, w, u);
     R.add(w, w, v);            // 3u + v
-    R.mul(c.num, s, w);
-    R.mul(c.den, p.x, v);      // u³ v
-    for (int i = 0; i < 4; ++i) R.add(c.den, c.den, c.den);
+    R.mul(num, s, w);
+    R.mul(den, p.x, v);        // u³ v
+    for (int i = 0; i < 4; ++i) R.add(den, den, den);
+    {
+        std::vector<E*> zs{&p.z, &den};
+        if (!invert_all(R, zs, z1)) return true;
+    }
+    R.mul(p.x, p.x, p.z);      // x = u³ / v³, z = 1
+    R.set_int(p.z, 1);
+    R.mul(c.a24, num, den);
     Point q = c.make();
-    if (!c.ladder(q, p, plan.exponent.data(), plan.exponent_bits, stop)) return false;
+    if (!c.ladder(q, p, true, plan.exponent.data(), plan.exponent_bits, stop)) return false;
     R.copy(z1, q.z);
+    {
+        // Q normalised; Z = 0 mod a prime of N is the stage-1 hit itself.
+        E zq = q.z;
+        std::vector<E*> zs{&zq};
+        if (!invert_all(R, zs, acc)) return true;
+        R.mul(q.x, q.x, zq);
+        R.set_int(q.z, 1);
+    }
 
-    // Stage 2.  Baby steps j·Q for odd j < 1155.
+    // Stage 2.  Baby steps j·Q for odd j < 1155, normalised: x_j.
     const int nb = int(plan.babies.size());
     std::vector<Point> baby;
-    std::vector<E> bxz;
     baby.reserve(std::size_t(nb));
     Point q2 = c.make(), prev = c.make(), cur = c.make(), nxt = c.make();
     c.dbl(q2, q);
     R.copy(prev.x, q.x);       // 1·Q
     R.copy(prev.z, q.z);
-    c.add(cur, q2, q, q);      // 3·Q
+    c.add_z1(cur, q2, q, q.x); // 3·Q
     std::size_t bi = 0;
     if (bi < plan.babies.size() && plan.babies[bi] == 1) {
         baby.push_back(Point{q.x, q.z});
         ++bi;
     }
+    StopEvery check(poll_stride(R.n, 6));
     for (int j = 3; j < half_wheel && bi < plan.babies.size(); j += 2) {
         if (plan.babies[bi] == j) {
             baby.push_back(Point{cur.x, cur.z});
@@ -149,48 +213,66 @@ bool run_curve(const ModN& R, const Plan& plan, std::int64_t sigma, E& z1, E& ac
         c.add(nxt, cur, q2, prev);   // (j + 2)·Q, difference (j - 2)·Q
         std::swap(prev, cur);
         std::swap(cur, nxt);
+        if (check.due(stop)) return false;
     }
-    for (const Point& b : baby) {
-        E t = R.make();
-        R.mul(t, b.x, b.z);
-        bxz.push_back(t);
+    {
+        std::vector<E*> zs;
+        for (Point& b : baby) zs.push_back(&b.z);
+        if (!invert_all(R, zs, acc)) return true;
+        for (Point& b : baby) R.mul(b.x, b.x, b.z);
     }
-    // Giant steps k·2310·Q from k0.
+    // Giant steps k·2310·Q from k0, all formed first, then normalised
+    // together: x_G.
     Point g = c.make(), gprev = c.make(), gd = c.make(), gn = c.make();
     Limb64 dk = Limb64(wheel);
-    c.ladder(gd, q, &dk, bit_length(&dk, 1), [] { return false; });
+    if (!c.ladder(gd, q, true, &dk, bit_length(&dk, 1), stop)) return false;
     Limb64 kk = Limb64(plan.k0) * wheel;
-    c.ladder(g, q, &kk, bit_length(&kk, 1), [] { return false; });
+    if (!c.ladder(g, q, true, &kk, bit_length(&kk, 1), stop)) return false;
     Limb64 kp = Limb64(plan.k0 - 1) * wheel;
     if (kp == 0) {
         // (k0 - 1)·2310·Q = O is not a usable difference; start one step later.
         kk = Limb64(plan.k0 + 1) * wheel;
         R.copy(gprev.x, g.x);
         R.copy(gprev.z, g.z);
-        c.ladder(g, q, &kk, bit_length(&kk, 1), [] { return false; });
+        if (!c.ladder(g, q, true, &kk, bit_length(&kk, 1), stop)) return false;
     } else {
-        c.ladder(gprev, q, &kp, bit_length(&kp, 1), [] { return false; });
+        if (!c.ladder(gprev, q, true, &kp, bit_length(&kp, 1), stop)) return false;
     }
-    R.set_int(acc, 1);
-    E gxz = R.make(), t = R.make(), t2 = R.make();
     const int kstart = kp == 0 ? plan.k0 + 1 : plan.k0;
-    for (int k = kstart; k <= plan.k1; ++k) {
-        const std::uint8_t* m = &plan.mask[std::size_t(k - plan.k0) * std::size_t((nb + 7) / 8)];
-        R.mul(gxz, g.x, g.z);
-        for (int b = 0; b < nb; ++b) {
-            if (!((m[b >> 3] >> (b & 7)) & 1)) continue;
-            // X_G Z_j - X_j Z_G = (X_G - X_j)(Z_G + Z_j) - X_G Z_G + X_j Z_j
-            R.sub(t, g.x, baby[std::size_t(b)].x);
-            R.add(t2, g.z, baby[std::size_t(b)].z);
-            R.mul(t, t, t2);
-            R.sub(t, t, gxz);
-            R.add(t, t, bxz[std::size_t(b)]);
-            R.mul(acc, acc, t);
+    // In chunks, so that long stage 2s keep the memory small.
+    const int chunk = 512;
+    std::vector<Point> giant;
+    E t = R.make();
+    StopEvery hits(poll_stride(R.n, 1, 128));
+    for (int k0 = kstart; k0 <= plan.k1; k0 += chunk) {
+        const int k1 = std::min(plan.k1, k0 + chunk - 1);
+        giant.clear();
+        for (int k = k0; k <= k1; ++k) {
+            giant.push_back(Point{g.x, g.z});
+            c.add(gn, g, gd, gprev);
+            std::swap(gprev, g);
+            std::swap(g, gn);
+            if (check.due(stop)) return false;
         }
-        c.add(gn, g, gd, gprev);
-        std::swap(gprev, g);
-        std::swap(g, gn);
-        if (stop()) return false;
+        std::vector<E*> zs;
+        for (Point& G : giant) zs.push_back(&G.z);
+        if (!invert_all(R, zs, t)) {
+            R.mul(acc, acc, t);
+            return true;
+        }
+        for (Point& G : giant) R.mul(G.x, G.x, G.z);
+        // One product per pair: x_G - x_j vanishes mod p exactly when the
+        // unnormalised cross difference X_G Z_j - X_j Z_G does.
+        for (int k = k0; k <= k1; ++k) {
+            const std::uint8_t* m = &plan.mask[std::size_t(k - plan.k0) * std::size_t((nb + 7) / 8)];
+            const E& xg = giant[std::size_t(k - k0)].x;
+            for (int b = 0; b < nb; ++b) {
+                if (!((m[b >> 3] >> (b & 7)) & 1)) continue;
+                R.sub(t, xg, baby[std::size_t(b)].x);
+                R.mul(acc, acc, t);
+                if (hits.due(stop)) return false;
+            }
+        }
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include "arith/integer.h"
 #include "core/errors.h"
 #include "core/names.h"
+#include "core/process.h"
 #include "core/symbols.h"
 #include "numtheory/bpsw.h"
 #include "numtheory/ecm.h"
@@ -158,6 +159,7 @@ std::vector<std::vector<Digit>> factor_completely(const Digit* x, int n) {
     // Trial division by the table.
     for (std::uint32_t p : small_prime_list()) {
         if (len(c) <= 2 && std::uint64_t(p) * p > to_u64(c)) break;
+        if ((p & 63) == 1) poll_interrupts();   // about every 13 primes
         Digit r = nat_mod_word(c.data(), len(c), Digit(p));
         if (r != 0) continue;
         int m = 0;

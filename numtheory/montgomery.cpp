@@ -485,11 +485,18 @@ int small_pow(const Digit* b, int nb, const Digit* e, int ne, const Digit* m, in
 
 MontModulus mont_modulus(const std::uint64_t* m, int n) { return {m, n, mont_neg_inverse(m[0]), cpu_has_adx()}; }
 
+bool mont_kernel_reduction(std::uint64_t* minv, const std::uint64_t* m, int n, bool* kernel_products) {
+    if (n < fast_limbs) return false;
+    neg_inverse_n(minv, m, n);
+    *kernel_products = n >= kernel_product_limbs;
+    return true;
+}
+
 void mont_mul_limbs(std::uint64_t* r, const std::uint64_t* a, const std::uint64_t* b, const MontModulus& c,
                     std::uint64_t* t) {
-    mont_mul(r, a, b, Mont{c.n, c.inv, c.m, c.adx, nullptr, false}, t);
+    mont_mul(r, a, b, Mont{c.n, c.inv, c.m, c.adx, c.minv, c.kernel}, t);
 }
 
 void mont_sqr_limbs(std::uint64_t* r, const std::uint64_t* a, const MontModulus& c, std::uint64_t* t) {
-    mont_sqr(r, a, Mont{c.n, c.inv, c.m, c.adx, nullptr, false}, t);
+    mont_sqr(r, a, Mont{c.n, c.inv, c.m, c.adx, c.minv, c.kernel}, t);
 }

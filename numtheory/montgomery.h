@@ -42,8 +42,17 @@ struct MontModulus {
     int n;
     std::uint64_t inv;   // -m0^-1 mod 2^64
     bool adx;
+    // Long moduli on the interpreter's thread only (the kernel's arena is
+    // static): the reduction by the kernel's low-half product with
+    // minv = -m^-1 mod R (n limbs), and products by the kernel.
+    const std::uint64_t* minv = nullptr;
+    bool kernel = false;
 };
 MontModulus mont_modulus(const std::uint64_t* m, int n);
+// Whether a modulus of n limbs reduces faster with the kernel's products (as
+// the modular power does); if so, fills minv (n limbs) and returns true.
+// Interpreter's thread only.
+bool mont_kernel_reduction(std::uint64_t* minv, const std::uint64_t* m, int n, bool* kernel_products);
 void mont_mul_limbs(std::uint64_t* r, const std::uint64_t* a, const std::uint64_t* b, const MontModulus& c,
                     std::uint64_t* t);
 void mont_sqr_limbs(std::uint64_t* r, const std::uint64_t* a, const MontModulus& c, std::uint64_t* t);

@@ -74,6 +74,11 @@ ModN::ModN(const Digit* modulus, int nm) {
     adx = mm.adx;
 }
 
+void ModN::use_kernel() {
+    std::vector<Limb64> x(std::size_t(n), 0);
+    if (mont_kernel_reduction(x.data(), m.data(), n, &kernel)) minv = std::move(x);
+}
+
 void ModN::add(E& r, const E& a, const E& b) const { add_n(r.v.data(), a.v.data(), b.v.data(), m.data(), n); }
 void ModN::sub(E& r, const E& a, const E& b) const { sub_n(r.v.data(), a.v.data(), b.v.data(), m.data(), n); }
 
@@ -90,6 +95,91 @@ void ModN::set_int(E& r, std::int64_t v) const {
     } else {
         copy(r, f);
     }
+}
+
+namespace {
+
+bool limbs_is_one(const std::vector<Limb64>& x) {
+    if (x[0] != 1) return false;
+    for (std::size_t i = 1; i < x.size(); ++i)
+        if (x[i]) return false;
+    return true;
+}
+
+bool limbs_is_zero(const std::vector<Limb64>& x) {
+    for (Limb64 v : x)
+        if (v) return false;
+    return true;
+}
+
+// x >>= 1 with `top` shifted in at the top.
+void half_limbs(std::vector<Limb64>& x, Limb64 top) {
+    const std::size_t n = x.size();
+    for (std::size_t i = 0; i + 1 < n; ++i) x[i] = (x[i] >> 1) | (x[i + 1] << 63);
+    x[n - 1] = (x[n - 1] >> 1) | (top << 63);
+}
+
+// u /= 2 while even, keeping x·a ≡ u (mod m): x becomes x/2 mod m.
+void halve_while_even(std::vector<Limb64>& u, std::vector<Limb64>& x, const Limb64* m) {
+    const int n = int(u.size());
+    while ((u[0] & 1) == 0) {
+        half_limbs(u, 0);
+        Limb64 carry = 0;
+        if (x[0] & 1) {
+            for (int i = 0; i < n; ++i) {
+                U128 s = U128(x[i]) + m[i] + carry;
+                x[i] = Limb64(s);
+                carry = Limb64(s >> 64);
+            }
+        }
+        half_limbs(x, carry);
+    }
+}
+
+bool limbs_ge(const std::vector<Limb64>& a, const std::vector<Limb64>& b) {
+    for (std::size_t i = a.size(); i-- > 0;)
+        if (a[i] != b[i]) return a[i] > b[i];
+    return true;
+}
+
+void limbs_sub_in_place(std::vector<Limb64>& a, const std::vector<Limb64>& b) {
+    Limb64 borrow = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        U128 d = U128(a[i]) - b[i] - borrow;
+        a[i] = Limb64(d);
+        borrow = Limb64(d >> 64) & 1;
+    }
+}
+
+}  // namespace
+
+bool ModN::invert(E& r, const E& a) const {
+    // Invariants x1·a ≡ u, x2·a ≡ v (mod m) for the plain integers u, v.
+    std::vector<Limb64> u = a.v, v = m, x1(std::size_t(n), 0), x2(std::size_t(n), 0);
+    if (limbs_is_zero(u)) return false;
+    x1[0] = 1;
+    for (;;) {
+        halve_while_even(u, x1, m.data());
+        if (limbs_is_one(u)) break;
+        halve_while_even(v, x2, m.data());
+        if (limbs_is_one(v)) {
+            x1.swap(x2);
+            break;
+        }
+        if (limbs_ge(u, v)) {
+            limbs_sub_in_place(u, v);
+            sub_n(x1.data(), x1.data(), x2.data(), m.data(), n);
+            if (limbs_is_zero(u)) return false;   // u = v = the gcd > 1
+        } else {
+            limbs_sub_in_place(v, u);
+            sub_n(x2.data(), x2.data(), x1.data(), m.data(), n);
+        }
+    }
+    // x1 = (a·R)^-1 as a plain residue; two products by R² make (1/a)·R.
+    E t{x1};
+    mul(t, t, E{r2});
+    mul(r, t, E{r2});
+    return true;
 }
 
 void ModN::from_form(Limb64* out, const E& a) const {

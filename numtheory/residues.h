@@ -70,12 +70,20 @@ struct ModN {
     mutable std::vector<Limb64> t;    // product room, 2n + 1 limbs
     bool adx = false;
     Limb64 inv = 0;
+    std::vector<Limb64> minv;   // -m^-1 mod R when the kernel reduces
+    bool kernel = false;
 
     ModN() = default;
     // m[0:nm) odd, > 1.  Main thread (divides with the kernel).
     ModN(const Digit* modulus, int nm);
 
-    MontModulus c() const { return MontModulus{m.data(), n, inv, adx}; }
+    // Reduces with the kernel's fast products from now on when that is
+    // faster for this length (long moduli).  The ring then belongs to the
+    // interpreter's thread: no copy of it may go to a worker.
+    void use_kernel();
+    MontModulus c() const {
+        return MontModulus{m.data(), n, inv, adx, minv.empty() ? nullptr : minv.data(), kernel};
+    }
     E make() const { return E{std::vector<Limb64>(std::size_t(n), 0)}; }
     void mul(E& r, const E& a, const E& b) const {
         MontModulus mm = c();
@@ -95,11 +103,23 @@ struct ModN {
     }
     bool eq(const E& a, const E& b) const { return a.v == b.v; }
     void copy(E& r, const E& a) const { std::memcpy(r.v.data(), a.v.data(), std::size_t(n) * 8); }
+    // r = 1/a (forms), by the binary extended gcd on limbs; false (r left
+    // as it was) when a shares a factor with m.  Thread-safe.
+    bool invert(E& r, const E& a) const;
     // The plain residue of a form, as limbs (n of them).
     void from_form(Limb64* out, const E& a) const;
     // The form of a plain residue x < m given as n limbs.
     void to_form(E& r, const Limb64* x) const;
 };
+
+// Steps of a loop between two interrupt polls (or stop-flag checks) for a
+// ring of n limbs when a step costs about `products` products: one check per
+// 2^16 limb products or so (tens of microseconds), at most `most` steps
+// apart on short numbers, every step on long ones.
+inline int poll_stride(int n, int products, int most = 16) {
+    const long s = 65536L / (long(n) * n * products);
+    return s < 1 ? 1 : s > most ? most : int(s);
+}
 
 // Plain limb helpers (thread-safe).
 // x mod d for x[0:n) and d != 0.

@@ -10,7 +10,13 @@ namespace {
 // the whole of n, it is walked again one step at a time.  Returns 0 when
 // the walk with this c only gives n (or runs out of steps).
 template <class R, class Gcd, class Poll>
-bool brent(const R& ring, std::int64_t c0, long steps, Gcd gcd_with_n, Poll poll) {
+bool brent(const R& ring, std::int64_t c0, long steps, Gcd gcd_with_n, Poll poll, int stride) {
+    int left = stride;
+    auto step = [&] {
+        if (--left > 0) return;
+        left = stride;
+        poll();
+    };
     typename R::E y = ring.make(), x = ring.make(), ys = ring.make(), q = ring.make(), c = ring.make(),
                   t = ring.make();
     ring.set_int(c, c0);
@@ -23,6 +29,7 @@ bool brent(const R& ring, std::int64_t c0, long steps, Gcd gcd_with_n, Poll poll
         for (long i = 0; i < r; ++i) {
             ring.sqr(y, y);
             ring.add(y, y, c);
+            step();
         }
         for (long k = 0; k < r && done < steps; k += batch) {
             ring.copy(ys, y);
@@ -32,6 +39,7 @@ bool brent(const R& ring, std::int64_t c0, long steps, Gcd gcd_with_n, Poll poll
                 ring.add(y, y, c);
                 ring.sub(t, x, y);
                 ring.mul(q, q, t);
+                step();
             }
             done += m;
             int g = gcd_with_n(q);
@@ -70,7 +78,7 @@ std::uint64_t rho_factor_u64(std::uint64_t n) {
             found = d;
             return 1;
         };
-        if (brent(ring, c, 1L << 40, g, [] {})) return found;
+        if (brent(ring, c, 1L << 40, g, [] {}, 1 << 30)) return found;
     }
 }
 
@@ -91,6 +99,6 @@ std::vector<Digit> rho_factor_big(const std::vector<Digit>& N, long steps, void 
         return 1;
     };
     for (std::int64_t c = 1; c <= 3; ++c)
-        if (brent(ring, c, steps, g, [&] { poll(ctx); })) return found;
+        if (brent(ring, c, steps, g, [&] { poll(ctx); }, poll_stride(ring.n, 2, 128))) return found;
     return {};
 }

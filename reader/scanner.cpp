@@ -495,7 +495,9 @@ int next_token(Value stream, bool skip_line_ends) {
     int tok = TOK_BAD;
     int ch = load_current();
     for (;;) {
-        while (is_blank(ch)) ch = next_char();
+        // A carriage return before a line end (a file with DOS line ends) is
+        // passed over like a blank, as the console does with typed lines.
+        while (is_blank(ch) || (ch == '\r' && is_line_end(peek_char()))) ch = next_char();
         if (is_letter(ch) || ch == '_') { tok = scan_identifier(); break; }
         if (is_digit(ch)) { tok = scan_number(); break; }
         if (ch == -1) { tok = TOK_EOF; break; }

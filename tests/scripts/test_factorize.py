@@ -10,8 +10,9 @@ Usage: test_factorize.py <path to qaldor>   (QALDOR_TEST_SEED sets the seed)
    is_prime, computed by qaldor itself.  The seed is printed.
 2. The same factorizations with QALDOR_THREADS=1 and QALDOR_THREADS=4 give
    the same output.
-3. SIGINT stops a long factorization within a fraction of a second: the
-   reset message appears, and a variable set before is still there.
+3. SIGINT stops a long factorization and a primality test of an 80000-bit
+   number within a fraction of a second: the reset message appears, and a
+   variable set before is still there.  The delays are printed.
 """
 import os
 import random
@@ -106,12 +107,9 @@ if err.strip() or verdicts != ["true"] * len(cases):
     failures += 1
     print("is_prime of the factors:", verdicts, err)
 
-# Ctrl-C during a factorization of a 75-digit semiprime.
-p = 10 ** 37 + 51
-q = 10 ** 38 + 7
-proc = subprocess.Popen([binary, "-q"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                        env=dict(os.environ, QALDOR_THREADS="2"))
-out_chunks, err_chunks = [], []
+# Ctrl-C during a factorization of a 75-digit semiprime (the sieve, on two
+# workers) and during a primality test of an 80000-bit number (a main-thread
+# loop on long residues).
 
 
 def pump(src, dst):
@@ -119,34 +117,48 @@ def pump(src, dst):
         dst.append(chunk)
 
 
-pumps = [threading.Thread(target=pump, args=(proc.stdout, out_chunks), daemon=True),
-         threading.Thread(target=pump, args=(proc.stderr, err_chunks), daemon=True)]
-for t in pumps:
-    t.start()
-proc.stdin.write(f"x := 12345.\nfactorize(next_prime({p}) * next_prime({q})).\n".encode())
-proc.stdin.flush()
-time.sleep(1.5)
-sent = time.time()
-proc.send_signal(signal.SIGINT)
-err_text = lambda: b"".join(err_chunks).decode("latin-1")
-while time.time() - sent < 10 and "RESET" not in err_text():
-    time.sleep(0.01)
-delay = time.time() - sent
-proc.stdin.write(b"x.\n")
-proc.stdin.close()
-proc.wait(timeout=20)
-for t in pumps:
-    t.join(timeout=2)
-out_text = b"".join(out_chunks).decode("latin-1")
-if "interrupted by CTRL-C" not in err_text() or "RESET" not in err_text():
-    failures += 1
-    print("no reset after SIGINT:", err_text())
-elif delay > 0.5:   # 0.1 s on an idle machine; a loaded CI runner gets slack
-    failures += 1
-    print(f"the reset came {delay:.2f} s after SIGINT")
-if results(out_text)[-1:] != ["12345"]:
-    failures += 1
-    print("session not intact after the interrupt:", out_text)
+def interrupt(expr, threads):
+    """Sends SIGINT 1.5 s into expr; returns (delay to the reset, failures)."""
+    proc = subprocess.Popen([binary, "-q"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            env=dict(os.environ, QALDOR_THREADS=str(threads)))
+    out_chunks, err_chunks = [], []
+    pumps = [threading.Thread(target=pump, args=(proc.stdout, out_chunks), daemon=True),
+             threading.Thread(target=pump, args=(proc.stderr, err_chunks), daemon=True)]
+    for t in pumps:
+        t.start()
+    proc.stdin.write(f"x := 12345.\n{expr}.\n".encode())
+    proc.stdin.flush()
+    time.sleep(1.5)
+    sent = time.time()
+    proc.send_signal(signal.SIGINT)
+    err_text = lambda: b"".join(err_chunks).decode("latin-1")
+    while time.time() - sent < 10 and "RESET" not in err_text():
+        time.sleep(0.002)
+    delay = time.time() - sent
+    proc.stdin.write(b"x.\n")
+    proc.stdin.close()
+    proc.wait(timeout=20)
+    for t in pumps:
+        t.join(timeout=2)
+    out_text = b"".join(out_chunks).decode("latin-1")
+    bad = 0
+    if "interrupted by CTRL-C" not in err_text() or "RESET" not in err_text():
+        bad += 1
+        print(f"{expr}: no reset after SIGINT:", err_text())
+    elif delay > 0.5:   # under 0.02 s on an idle machine; a loaded CI runner gets slack
+        bad += 1
+        print(f"{expr}: the reset came {delay:.2f} s after SIGINT")
+    if results(out_text)[-1:] != ["12345"]:
+        bad += 1
+        print(f"{expr}: session not intact after the interrupt:", out_text)
+    return delay, bad
 
-print(f"reset {delay:.3f} s after SIGINT; failures:", failures)
+
+delays = []
+for expr, threads in ((f"factorize(next_prime({10 ** 37 + 51}) * next_prime({10 ** 38 + 7}))", 2),
+                      ("is_prime(2**79999 - 1)", 1)):
+    delay, bad = interrupt(expr, threads)
+    failures += bad
+    delays.append(f"{delay:.3f}")
+print("reset", " s, ".join(delays), "s after SIGINT; failures:", failures)
 sys.exit(1 if failures else 0)
