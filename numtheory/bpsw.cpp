@@ -397,6 +397,13 @@ std::vector<Digit> search_big(std::vector<Digit> c0, bool down) {
         for (int j = 0; j < window; ++j) {
             if (marked[std::size_t(j)]) continue;
             int n = offset_by(cand, nb, std::uint32_t(2 * j), down, c);
+            // Above the largest integer there is no answer to find: the
+            // caller reports the overflow at once instead of testing numbers
+            // no integer can hold.
+            if (n > max_digits) {
+                c.resize(std::size_t(n));
+                return c;
+            }
             poll_user_interrupt();
             if (bpsw_big(c.data(), n)) {
                 c.resize(std::size_t(n));

@@ -34,6 +34,8 @@ x := 2**200.
 p := next_prime(x).
 q := prev_prime(x).
 is_prime(p) and is_prime(q) and p - x = 235 and x - q = 75.
+next_prime(2**79999 + (2**79999 - 1)).
+next_prime(2**79999 + (2**79999 - 3)).
 %%% output
 -: false
 -: false
@@ -70,9 +72,13 @@ is_prime(p) and is_prime(q) and p - x = 235 and x - q = 75.
 -: 1_60693_80442_58990_27554_19620_92341_16260_25222_02993_78279_28353_01611
 -: 1_60693_80442_58990_27554_19620_92341_16260_25222_02993_78279_28353_01301
 -: true
+-: error
+-: error
 %%% stderr
 is_prime: integer number expected: 1.50000000
 is_prime: integer number expected: 'x'
 prev_prime: integer > 2 expected: 2
 prev_prime: integer > 2 expected: -5
 next_prime: integer number expected: 2.00000000
+next_prime: arithmetic overflow
+next_prime: arithmetic overflow
