@@ -1,5 +1,6 @@
-// Kernel tests: every routine against the reference in ref_nat.h, identities,
-// and canary Digits around every output to catch writes beyond its room.
+// Kernel tests: every routine against the reference in
+// tests/support/ref_nat.h, identities, and canary Digits around every output
+// to catch writes beyond its room.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 
 #include "arith/nat.h"
 #include "arith/nat_limbs.h"
-#include "tests/nat/ref_nat.h"
+#include "tests/nat/nat_fixtures.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Number theory on digit arrays, checked against references written here
-// (shift-and-add modular products, plain 64-bit arithmetic) and against
+// (tests/support/ref_nat.h, plain 64-bit arithmetic) and against
 // identities and known facts.
 #include <gtest/gtest.h>
 
@@ -16,19 +16,16 @@
 #include "numtheory/modular.h"
 #include "numtheory/montgomery.h"
 #include "numtheory/primes.h"
+#include "tests/support/ref_nat.h"
 #include "tests/support/seed.h"
 
 namespace {
 
-using Nat = std::vector<Digit>;
-
 std::uint32_t suite_seed() { return static_cast<std::uint32_t>(test_seed(20240611u)); }
 
-void norm(Nat& x) {
-    while (!x.empty() && x.back() == 0) x.pop_back();
-}
-Nat from_u64(std::uint64_t v) {
-    Nat x;
+void norm(Num& x) { x = ref_norm(std::move(x)); }
+Num from_u64(std::uint64_t v) {
+    Num x;
     while (v) {
         x.push_back(Digit(v));
         v >>= 16;
@@ -36,8 +33,8 @@ Nat from_u64(std::uint64_t v) {
     return x;
 }
 // 2^k - c for small c.
-Nat pow2_minus(int k, unsigned c) {
-    Nat x(k / 16 + 1, 0);
+Num pow2_minus(int k, unsigned c) {
+    Num x(k / 16 + 1, 0);
     x[k / 16] = Digit(1u << (k % 16));
     // subtract c
     unsigned borrow = c;
@@ -55,84 +52,8 @@ Nat pow2_minus(int k, unsigned c) {
     return x;
 }
 
-// --- references: only comparison, addition and subtraction -------------------------
-int ref_cmp(const Nat& a, const Nat& b) {
-    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-    for (int i = int(a.size()) - 1; i >= 0; --i)
-        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
-    return 0;
-}
-void ref_add(Nat& a, const Nat& b) {
-    if (a.size() < b.size()) a.resize(b.size(), 0);
-    unsigned c = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned v = unsigned(a[i]) + (i < b.size() ? b[i] : 0) + c;
-        a[i] = Digit(v);
-        c = v >> 16;
-    }
-    if (c) a.push_back(Digit(c));
-}
-void ref_sub(Nat& a, const Nat& b) {   // a >= b
-    int br = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        int v = int(a[i]) - (i < b.size() ? b[i] : 0) - br;
-        br = v < 0;
-        a[i] = Digit(v + (br ? 65536 : 0));
-    }
-    norm(a);
-}
-int ref_bits(const Nat& a) {
-    if (a.empty()) return 0;
-    int b = 16 * int(a.size() - 1);
-    for (Digit t = a.back(); t; t >>= 1) ++b;
-    return b;
-}
-int ref_bit(const Nat& a, int k) { return (a[k / 16] >> (k % 16)) & 1; }
-// a mod m by shifting subtraction (a bit at a time).
-Nat ref_mod(const Nat& a, const Nat& m) {
-    Nat r;
-    for (int k = ref_bits(a) - 1; k >= 0; --k) {
-        ref_add(r, r);
-        if (ref_bit(a, k)) ref_add(r, Nat{1});
-        norm(r);
-        if (ref_cmp(r, m) >= 0) ref_sub(r, m);
-    }
-    return r;
-}
-Nat ref_mul(const Nat& a, const Nat& b) {
-    Nat r;
-    for (int k = ref_bits(b) - 1; k >= 0; --k) {
-        ref_add(r, r);
-        if (ref_bit(b, k)) ref_add(r, a);
-        norm(r);
-    }
-    return r;
-}
-Nat ref_mulmod(const Nat& a, const Nat& b, const Nat& m) {
-    Nat r;
-    Nat am = ref_mod(a, m);
-    for (int k = ref_bits(b) - 1; k >= 0; --k) {
-        ref_add(r, r);
-        if (ref_cmp(r, m) >= 0) ref_sub(r, m);
-        if (ref_bit(b, k)) {
-            ref_add(r, am);
-            if (ref_cmp(r, m) >= 0) ref_sub(r, m);
-        }
-    }
-    return r;
-}
-Nat ref_powmod(const Nat& b, const Nat& e, const Nat& m) {
-    Nat r{1};
-    r = ref_mod(r, m);
-    for (int k = ref_bits(e) - 1; k >= 0; --k) {
-        r = ref_mulmod(r, r, m);
-        if (ref_bit(e, k)) r = ref_mulmod(r, b, m);
-    }
-    return r;
-}
-
-Nat random_nat(std::mt19937& g, int len) {
-    Nat x(len);
+Num random_nat(std::mt19937& g, int len) {
+    Num x(len);
     // Long runs of 0 and 1 bits now and then.
     int style = int(g() % 4);
     for (auto& d : x) d = style == 0 ? 0xFFFF : style == 1 ? Digit(g() & 1 ? 0xFFFF : 0) : Digit(g());
@@ -142,19 +63,19 @@ Nat random_nat(std::mt19937& g, int len) {
 }
 
 // mod_pow on copies; the work area is sized by its own contract.
-Nat do_pow(Nat b, const Nat& e, const Nat& m) {
+Num do_pow(Num b, const Num& e, const Num& m) {
     if (b.empty()) b.push_back(0);
     int nb = int(b.size());
     norm(b);
     nb = int(b.size());
     b.resize(nb + 1);
-    Nat r(m.size() + 4), work(mod_pow_work_words(m.data(), int(m.size())) + 1);
+    Num r(m.size() + 4), work(mod_pow_work_words(m.data(), int(m.size())) + 1);
     int nr = mod_pow(b.data(), nb, e.data(), int(e.size()), m.data(), int(m.size()), r.data(), work.data());
     r.resize(nr);
     return r;
 }
 
-std::string hex(const Nat& x) {
+std::string hex(const Num& x) {
     std::string s;
     for (int i = int(x.size()) - 1; i >= 0; --i) {
         char buf[8];
@@ -175,15 +96,15 @@ TEST(ModPow, AgreesWithShiftAndAddReferenceOnAllPaths) {
     // (even moduli above 4 Digits).
     for (int len : {1, 2, 3, 4, 5, 6, 9, 13, 16, 20, 25, 28, 33}) {
         for (int rep = 0; rep < 6; ++rep) {
-            Nat m = random_nat(g, len);
+            Num m = random_nat(g, len);
             if (m.empty()) m = {3};
             if (rep % 2) m[0] |= 1;
             else m[0] &= 0xFFFE;
             if (m.size() == 1 && m[0] == 0) m[0] = 2;
             norm(m);
             if (m.empty()) continue;
-            Nat b = random_nat(g, len + int(g() % 3));
-            Nat e = random_nat(g, 1 + int(g() % 3));
+            Num b = random_nat(g, len + int(g() % 3));
+            Num e = random_nat(g, 1 + int(g() % 3));
             SCOPED_TRACE("m=" + hex(m) + " b=" + hex(b) + " e=" + hex(e));
             EXPECT_EQ(hex(do_pow(b, e, m)), hex(ref_powmod(b, e, m)));
         }
@@ -196,11 +117,11 @@ TEST(ModPow, AgreesWithShiftAndAddReferenceOnAllPaths) {
 
 // b^e mod m by left-to-right squaring through the kernel's product and
 // division (tested on their own against the kernel reference).
-Nat kernel_powmod(const Nat& b, const Nat& e, const Nat& m) {
-    Nat r = b, t(2 * m.size() + 2);
+Num kernel_powmod(const Num& b, const Num& e, const Num& m) {
+    Num r = b, t(2 * m.size() + 2);
     for (int k = 16 * int(e.size() - 1) + word_bit_length(e.back()) - 2; k >= 0; --k) {
         for (int step = 0; step < 1 + ((e[k >> 4] >> (k & 15)) & 1); ++step) {
-            const Nat& y = step ? b : r;
+            const Num& y = step ? b : r;
             int nt = nat_mul(r.data(), int(r.size()), y.data(), int(y.size()), t.data(), nullptr);
             nt = nat_mod(t.data(), nt, m.data(), int(m.size()), nullptr);
             r.assign(t.begin(), t.begin() + nt);
@@ -219,7 +140,7 @@ TEST(ModPow, FastReductionAroundItsCutOver) {
     const int c = 4 * QALDOR_MONT_FAST_LIMBS;
     for (int len : {c - 4, c - 1, c, c + 1, c + 4, 2 * c + 3, 255, 257, 5000}) {
         for (int pattern = 0; pattern < 4; ++pattern) {
-            Nat m(len, 0xFFFF);
+            Num m(len, 0xFFFF);
             if (pattern == 0) m = random_nat(g, len);
             if (pattern >= 2) {
                 std::fill(m.begin(), m.end(), Digit(0));
@@ -227,11 +148,11 @@ TEST(ModPow, FastReductionAroundItsCutOver) {
             }
             m[0] |= 1;
             norm(m);
-            Nat b = pattern % 2 ? m : random_nat(g, len - 1);
+            Num b = pattern % 2 ? m : random_nat(g, len - 1);
             if (pattern % 2) b[0] -= 1;  // m - 1 (m is odd)
             norm(b);
             if (b.empty()) b = {2};
-            Nat e = pattern == 1 ? Nat(len > 1000 ? 2 : 5, 0xFFFF) : random_nat(g, len > 1000 ? 2 : 4);
+            Num e = pattern == 1 ? Num(len > 1000 ? 2 : 5, 0xFFFF) : random_nat(g, len > 1000 ? 2 : 4);
             norm(e);
             if (e.empty()) e = {3};
             SCOPED_TRACE("len=" + std::to_string(len) + " pattern=" + std::to_string(pattern));
@@ -250,22 +171,22 @@ TEST(ModPow, EdgeCases) {
 
 TEST(ModPow, FermatForKnownPrimes) {
     // Mersenne exponents 61, 89, 127, 521, 607, 1279 and 2^64 - 59.
-    std::vector<Nat> primes;
+    std::vector<Num> primes;
     for (int p : {61, 89, 127, 521, 607, 1279}) primes.push_back(pow2_minus(p, 1));
     primes.push_back(pow2_minus(64, 59));
     std::mt19937 g(suite_seed() + 1);
-    for (const Nat& p : primes) {
-        Nat e = p;
-        ref_sub(e, Nat{1});
+    for (const Num& p : primes) {
+        Num e = p;
+        e = ref_sub(e, Num{1});
         for (int rep = 0; rep < 3; ++rep) {
-            Nat b = random_nat(g, int(p.size()) + 2);
+            Num b = random_nat(g, int(p.size()) + 2);
             if (ref_mod(b, p).empty()) b = {2};
             EXPECT_EQ(hex(do_pow(b, e, p)), "0001") << "p bits " << ref_bits(p);
         }
     }
     // A composite fails: 2^(n-1) mod n for n = 2^67 - 1.
-    Nat n = pow2_minus(67, 1), e = n;
-    ref_sub(e, Nat{1});
+    Num n = pow2_minus(67, 1), e = n;
+    e = ref_sub(e, Num{1});
     EXPECT_NE(hex(do_pow({3}, e, n)), "0001");
 }
 
@@ -275,14 +196,14 @@ TEST(ModPow, ProductOfPowersIdentityOnLargeOperands) {
     std::mt19937 g(suite_seed() + 2);
     for (int len : {40, 200, 1000}) {
         for (int odd = 0; odd < 2; ++odd) {
-            Nat m = random_nat(g, len);
+            Num m = random_nat(g, len);
             m[0] = Digit(odd ? (m[0] | 1) : (m[0] & 0xFFFE));
             norm(m);
-            Nat b = random_nat(g, len), e1 = random_nat(g, 2), e2 = random_nat(g, 2);
-            Nat e = e1;
-            ref_add(e, e2);
-            Nat lhs = do_pow(b, e, m);
-            Nat rhs = ref_mulmod(do_pow(b, e1, m), do_pow(b, e2, m), m);
+            Num b = random_nat(g, len), e1 = random_nat(g, 2), e2 = random_nat(g, 2);
+            Num e = e1;
+            e = ref_add(e, e2);
+            Num lhs = do_pow(b, e, m);
+            Num rhs = ref_mulmod(do_pow(b, e1, m), do_pow(b, e2, m), m);
             EXPECT_EQ(hex(lhs), hex(rhs)) << "len " << len << " odd " << odd;
         }
     }
@@ -327,7 +248,7 @@ TEST(Jacobi, MatchesEulerCriterionReference) {
         std::uint64_t m = (g() % 20000) * 2 + 1;
         std::int64_t a = std::int64_t(g() % 100000) - 50000;
         int want = ref_jacobi(a, m);
-        Nat ad = from_u64(std::uint64_t(a < 0 ? -a : a)), md = from_u64(m);
+        Num ad = from_u64(std::uint64_t(a < 0 ? -a : a)), md = from_u64(m);
         ad.resize(ad.size() + 2);
         md.resize(md.size() + 2);
         int got = nat_jacobi(a < 0, ad.data(), int(from_u64(std::uint64_t(a < 0 ? -a : a)).size()), md.data(),
@@ -342,7 +263,7 @@ TEST(Jacobi, KnownValues) {
         {2, 7, 1}, {3, 7, -1}, {-1, 7, -1}, {6, 9, 0}, {0, 1, 0}, {5, 1, 1}, {-1, 5, 1},
     };
     for (auto c : cases) {
-        Nat a = from_u64(std::uint64_t(c.a < 0 ? -c.a : c.a)), m = from_u64(c.m);
+        Num a = from_u64(std::uint64_t(c.a < 0 ? -c.a : c.a)), m = from_u64(c.m);
         int na = int(a.size()), nm = int(m.size());
         a.resize(na + 2);
         m.resize(nm + 2);
@@ -356,22 +277,22 @@ TEST(InverseCofactor, CofactorIdentityOnRandomOperands) {
     std::mt19937 g(suite_seed() + 4);
     for (int len : {1, 2, 3, 8, 40, 300}) {
         for (int rep = 0; rep < 8; ++rep) {
-            Nat x = random_nat(g, len + int(g() % 3)), y = random_nat(g, len);
+            Num x = random_nat(g, len + int(g() % 3)), y = random_nat(g, len);
             if (y.empty()) y = {7};
             // Share a factor now and then.
             if (rep % 3 == 0) {
-                Nat f = random_nat(g, 1 + len / 4);
+                Num f = random_nat(g, 1 + len / 4);
                 x = ref_mul(x, f);
                 y = ref_mul(y, f);
                 if (y.empty()) y = {7};
             }
             const int nx = int(x.size()), ny = int(y.size());
-            Nat xw = x;
+            Num xw = x;
             xw.resize(inverse_cofactor_result_words(nx, ny));
-            Nat u(inverse_cofactor_result_words(nx, ny)), work(inverse_cofactor_words(nx, ny));
+            Num u(inverse_cofactor_result_words(nx, ny)), work(inverse_cofactor_words(nx, ny));
             int nu = 0;
             int ng = inverse_cofactor(xw.data(), nx, y.data(), ny, u.data(), &nu, work.data());
-            Nat gd(xw.begin(), xw.begin() + ng);
+            Num gd(xw.begin(), xw.begin() + ng);
             u.resize(nu);
             SCOPED_TRACE("x=" + hex(x) + " y=" + hex(y));
             // g divides x and y, u·x ≡ g (mod y), 1 <= u < y for y > 1.
@@ -379,7 +300,7 @@ TEST(InverseCofactor, CofactorIdentityOnRandomOperands) {
             EXPECT_TRUE(ref_mod(x, gd).empty());
             EXPECT_TRUE(ref_mod(y, gd).empty());
             EXPECT_EQ(hex(ref_mulmod(u, x, y)), hex(ref_mod(gd, y)));
-            if (ref_cmp(y, Nat{1}) > 0) {
+            if (ref_cmp(y, Num{1}) > 0) {
                 EXPECT_GE(nu, 1);
                 EXPECT_LT(ref_cmp(u, y), 0);
             }
@@ -391,12 +312,12 @@ TEST(InverseCofactor, CofactorIdentityOnRandomOperands) {
 // division per quotient, u_new = u_prev − q·u_cur with signs, then u_prev
 // mod y, y − u for a negative one, 1 for 0. It must give exactly this u.
 struct SignedNat {
-    Nat d;
+    Num d;
     bool neg = false;
 };
-Nat stepwise_cofactor(const Nat& x, const Nat& y) {
+Num stepwise_cofactor(const Num& x, const Num& y) {
     const int ny = int(y.size()), room = int(std::max(x.size(), y.size())) + 2;
-    Nat a = y, b = x, q(room), t(2 * room);
+    Num a = y, b = x, q(room), t(2 * room);
     a.resize(room);
     b.resize(room);
     int na = ny, nb = 0;
@@ -410,7 +331,7 @@ Nat stepwise_cofactor(const Nat& x, const Nat& y) {
         na = nb;
         nb = rl;
         int nt = cur.d.empty() ? 0 : nat_mul(q.data(), nq, cur.d.data(), int(cur.d.size()), t.data(), nullptr);
-        Nat tv(t.begin(), t.begin() + nt), p = prev.d;
+        Num tv(t.begin(), t.begin() + nt), p = prev.d;
         p.resize(std::max<size_t>(p.size(), tv.size()) + 1);
         int np = int(prev.d.size());
         SignedNat nw;
@@ -431,7 +352,7 @@ Nat stepwise_cofactor(const Nat& x, const Nat& y) {
         prev = cur;
         cur = nw;
     }
-    Nat u = prev.d;
+    Num u = prev.d;
     u.resize(std::max<size_t>(u.size(), y.size()) + 1);
     int nu = nat_mod(u.data(), int(prev.d.size()), y.data(), ny, nullptr);
     if (prev.neg && nu != 0) nu = nat_rsub(u.data(), nu, y.data(), ny);
@@ -448,14 +369,13 @@ TEST(InverseCofactor, SameCofactorAsTheStepwiseLoop) {
     std::mt19937 g(suite_seed() + 5);
     for (int len : {1, 2, 4, 5, 8, 9, 16, 17, 33, 100, 700, 2497}) {
         for (int shape = 0; shape < 6; ++shape) {
-            Nat x, y;
+            Num x, y;
             switch (shape) {
                 case 0: x = random_nat(g, len + 1); y = random_nat(g, len); break;
                 case 1: {  // consecutive Fibonacci numbers of about len Digits
-                    Nat f0{1}, f1{1};
+                    Num f0{1}, f1{1};
                     while (int(f1.size()) < len) {
-                        Nat f2 = f1;
-                        ref_add(f2, f0);
+                        Num f2 = ref_add(f1, f0);
                         f0 = f1;
                         f1 = f2;
                     }
@@ -464,22 +384,22 @@ TEST(InverseCofactor, SameCofactorAsTheStepwiseLoop) {
                     break;
                 }
                 case 2: y = random_nat(g, len); x = ref_mul(y, random_nat(g, 3)); break;
-                case 3: x = random_nat(g, len); y = x; ref_add(y, Nat{1}); break;
+                case 3: x = random_nat(g, len); y = ref_add(x, Num{1}); break;
                 case 4: {
-                    Nat f = random_nat(g, len / 2 + 1);
+                    Num f = random_nat(g, len / 2 + 1);
                     x = ref_mul(random_nat(g, len / 2 + 1), f);
                     y = ref_mul(random_nat(g, len / 2 + 1), f);
                     break;
                 }
-                default: x = Nat(len + 2, 0xFFFF); y = Nat(len, 0xFFFF); y[0] = 0xFFFD; break;
+                default: x = Num(len + 2, 0xFFFF); y = Num(len, 0xFFFF); y[0] = 0xFFFD; break;
             }
             norm(x);
             norm(y);
             if (y.empty()) y = {7};
             const int nx = int(x.size()), ny = int(y.size());
-            Nat xw = x;
+            Num xw = x;
             xw.resize(std::max<long>(nx, inverse_cofactor_result_words(nx, ny)));
-            Nat u(inverse_cofactor_result_words(nx, ny)), work(inverse_cofactor_words(nx, ny));
+            Num u(inverse_cofactor_result_words(nx, ny)), work(inverse_cofactor_words(nx, ny));
             int nu = 0;
             inverse_cofactor(xw.data(), nx, y.data(), ny, u.data(), &nu, work.data());
             u.resize(nu);
@@ -491,13 +411,13 @@ TEST(InverseCofactor, SameCofactorAsTheStepwiseLoop) {
 
 TEST(InverseCofactor, SmallKnownCases) {
     // 240, 46 -> g = 2 with 0 < u < 46; y | x -> u = 1.
-    Nat x{240, 0, 0, 0}, y{46}, u(4), work(inverse_cofactor_words(1, 1));
+    Num x{240, 0, 0, 0}, y{46}, u(4), work(inverse_cofactor_words(1, 1));
     int nu = 0;
     int ng = inverse_cofactor(x.data(), 1, y.data(), 1, u.data(), &nu, work.data());
     EXPECT_EQ(ng, 1);
     EXPECT_EQ(x[0], 2);
     EXPECT_EQ((u[0] * 240) % 46, 2);
-    Nat x2{6, 0, 0}, y2{3};
+    Num x2{6, 0, 0}, y2{3};
     ng = inverse_cofactor(x2.data(), 1, y2.data(), 1, u.data(), &nu, work.data());
     EXPECT_EQ(x2[0], 3);
     EXPECT_EQ(nu, 1);
@@ -507,8 +427,8 @@ TEST(InverseCofactor, SmallKnownCases) {
 // --- factorial ------------------------------------------------------------------------------
 
 TEST(Factorial, AgreesWithRepeatedMultiplication) {
-    Nat ref{1};
-    Nat buf(factorial_words(6645) + 8);
+    Num ref{1};
+    Num buf(factorial_words(6645) + 8);
     for (unsigned n = 1; n <= 6645; ++n) {
         // ref *= n, by a plain word loop
         unsigned carry = 0;
@@ -524,7 +444,7 @@ TEST(Factorial, AgreesWithRepeatedMultiplication) {
         if (n <= 30 || (n >= 715 && n <= 725) || n % 97 == 0 || n == 6645) {
             int len = nat_factorial(n, buf.data());
             ASSERT_LE(len, factorial_words(n));
-            ASSERT_EQ(hex(Nat(buf.begin(), buf.begin() + len)), hex(ref)) << n;
+            ASSERT_EQ(hex(Num(buf.begin(), buf.begin() + len)), hex(ref)) << n;
         }
     }
     EXPECT_EQ(nat_factorial(0, buf.data()), 1);
@@ -572,7 +492,7 @@ TEST(TrialFactor16, SmallestPrimeFactorInRange) {
     for (int rep = 0; rep < 300; ++rep) {
         std::uint64_t x = (std::uint64_t(g()) << 16 | g() % 65536) % (1ull << (16 + g() % 32));
         unsigned lo = g() % 300, hi = 2 + g() % 65534;
-        Nat xd = from_u64(x);
+        Num xd = from_u64(x);
         unsigned want;
         if (xd.size() == 1 && ref_is_prime(x)) want = 0;
         else {
@@ -584,7 +504,7 @@ TEST(TrialFactor16, SmallestPrimeFactorInRange) {
             << x << " [" << lo << "," << hi << "]";
     }
     // The candidate bound stays 65533 for a multi-Digit x.
-    Nat x = from_u64((1ull << 20) * 65521);
+    Num x = from_u64((1ull << 20) * 65521);
     EXPECT_EQ(trial_factor16(x.data(), int(x.size()), 3, 65535), 65521);
 }
 
@@ -594,7 +514,7 @@ TEST(Prime32, Verdicts) {
         {4294967295ull, 0}, {4294967296ull, -1}, {65521ull * 65521ull, 0}, {3215031751ull, 0},
     };
     for (auto c : cases) {
-        Nat x = from_u64(c.x);
+        Num x = from_u64(c.x);
         EXPECT_EQ(prime32_verdict(x.data(), int(x.size())), c.want) << c.x;
     }
 }
@@ -614,7 +534,7 @@ void force_base(Digit base) {
         }
     }
 }
-int spp(const Nat& x) {
+int spp(const Num& x) {
     std::vector<Digit> a(x.size() + 16), b(4 * x.size() + 16);
     ScratchCursor ca{a.data(), a.data() + a.size()}, cb{b.data(), b.data() + b.size()};
     return strong_probable_prime(x.data(), int(x.size()), &ca, &cb);
@@ -622,7 +542,7 @@ int spp(const Nat& x) {
 }  // namespace
 
 TEST(StrongProbablePrime, PrimesPassEveryBase) {
-    for (Nat p : {pow2_minus(61, 1), pow2_minus(89, 1), pow2_minus(127, 1), pow2_minus(64, 59)}) {
+    for (Num p : {pow2_minus(61, 1), pow2_minus(89, 1), pow2_minus(127, 1), pow2_minus(64, 59)}) {
         for (Digit base : {2, 3, 1000, 64001}) {
             force_base(base);
             EXPECT_EQ(spp(p), 1) << ref_bits(p) << " base " << base;
@@ -633,7 +553,7 @@ TEST(StrongProbablePrime, PrimesPassEveryBase) {
 TEST(StrongProbablePrime, PseudoprimesAndComposites) {
     // A composite Mersenne number 2^p − 1 (p prime) is a strong pseudoprime
     // to base 2 but not to base 3.
-    Nat m37 = pow2_minus(37, 1);   // 223 · 616318177
+    Num m37 = pow2_minus(37, 1);   // 223 · 616318177
     force_base(2);
     EXPECT_EQ(spp(m37), 1);
     force_base(3);
@@ -645,7 +565,7 @@ TEST(StrongProbablePrime, PseudoprimesAndComposites) {
         if (!(ref_is_prime(p) && ref_is_prime(q) && ref_is_prime(r))) continue;
         std::uint64_t c = p * q * r;
         if (c < (1ull << 32)) continue;
-        Nat x = from_u64(c);
+        Num x = from_u64(c);
         int composite = 0;
         for (Digit base = 2; base < 40; ++base) {
             force_base(base);
@@ -655,13 +575,13 @@ TEST(StrongProbablePrime, PseudoprimesAndComposites) {
         break;
     }
     // Even x: s = 0 and b^(x−1) mod x is neither 1 nor x − 1.
-    Nat even{0, 0, 0, 0, 1};   // 2^64
+    Num even{0, 0, 0, 0, 1};   // 2^64
     force_base(5);
     EXPECT_EQ(spp(even), 0);
 }
 
 TEST(StrongProbablePrime, RefusesWhenTheRoomIsShort) {
-    Nat x = pow2_minus(127, 1);
+    Num x = pow2_minus(127, 1);
     std::vector<Digit> a(x.size() + 4), b(3 * x.size() + 1);
     ScratchCursor ca{a.data(), a.data() + a.size()}, cb{b.data(), b.data() + b.size()};
     EXPECT_EQ(strong_probable_prime(x.data(), int(x.size()), &ca, &cb), -1);

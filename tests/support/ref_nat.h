@@ -1,12 +1,12 @@
-// Deliberately simple reference arithmetic for the kernel tests: vectors of
-// 16-bit Digits, schoolbook loops on 32-bit intermediates, bit-by-bit
-// division. Shares no code with arith/nat.cpp.
+// Deliberately simple reference arithmetic for the kernel and number-theory
+// tests: vectors of 16-bit Digits, schoolbook loops on 32-bit intermediates,
+// bit-by-bit division, and modular products and powers by shift-and-add.
+// Shares no code with arith/ or numtheory/.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <iostream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -145,83 +145,40 @@ inline std::string ref_hex(const Num& a) {
   return s.substr(s.find_first_not_of('0'));
 }
 
-// ---- Random operands -----------------------------------------------------------
+inline int ref_bit(const Num& a, long k) { return (a[k / 16] >> (k % 16)) & 1; }
 
-inline uint64_t test_seed() {
-  static uint64_t seed = [] {
-    const char* e = std::getenv("QALDOR_SEED");
-    uint64_t s = e ? std::strtoull(e, nullptr, 0) : 20240611u;
-    std::cout << "[ seed     ] QALDOR_SEED=" << s << "\n";
-    return s;
-  }();
-  return seed;
-}
-
-inline std::mt19937_64& test_rng() {
-  static std::mt19937_64 rng(test_seed());
-  return rng;
-}
-
-// n Digits, top non-zero. Kinds: uniform, long runs of 0 and 1 bits, runs of
-// 0xFFFF Digits, sparse.
-inline Num random_num(int n, int kind = -1) {
-  auto& g = test_rng();
-  Num a(n);
-  if (n == 0) return a;
-  if (kind < 0) kind = int(g() % 4);
-  switch (kind) {
-    case 0:
-      for (auto& d : a) d = Digit(g());
-      break;
-    case 1: {  // alternating bit runs
-      bool one = g() & 1;
-      long i = 0, bits = 16L * n;
-      while (i < bits) {
-        long run = 1 + long(g() % 80);
-        for (long j = i; j < i + run && j < bits; ++j)
-          if (one) a[j / 16] |= Digit(1u << (j % 16));
-        i += run;
-        one = !one;
-      }
-      break;
-    }
-    case 2:
-      for (auto& d : a) d = (g() % 8) ? 0xFFFF : Digit(g());
-      break;
-    default:
-      for (auto& d : a) d = (g() % 6) ? 0 : Digit(g());
-      break;
+// a mod m by doubling and subtracting, a bit at a time: quicker than
+// ref_divmod on the long operands of the modular-power tests.
+inline Num ref_mod(const Num& a, const Num& m) {
+  Num r;
+  for (long k = ref_bits(a) - 1; k >= 0; --k) {
+    r = ref_add(r, r);
+    if (ref_bit(a, k)) r = ref_add(r, Num{1});
+    if (ref_cmp(r, m) >= 0) r = ref_sub(r, m);
   }
-  if (a[n - 1] == 0) a[n - 1] = Digit(1 + g() % 0xFFFF);
-  return a;
+  return r;
 }
 
-// ---- Canary-guarded output areas --------------------------------------------------
-
-constexpr int kGuard = 8;
-constexpr Digit kCanary = 0xC0DE;
-
-// A buffer of `room` Digits filled with 0xDEAD, with kGuard canary Digits
-// on each side.
-struct Guarded {
-  std::vector<Digit> buf;
-  int room;
-};
-
-inline Guarded guarded(int room) {
-  Guarded g{std::vector<Digit>(room + 2 * kGuard, 0xDEAD), room};
-  for (int i = 0; i < kGuard; ++i) g.buf[i] = g.buf[room + kGuard + i] = kCanary;
-  return g;
+// a b mod m by shift-and-add, reduced at every step.
+inline Num ref_mulmod(const Num& a, const Num& b, const Num& m) {
+  Num r;
+  Num am = ref_mod(a, m);
+  for (long k = ref_bits(b) - 1; k >= 0; --k) {
+    r = ref_add(r, r);
+    if (ref_cmp(r, m) >= 0) r = ref_sub(r, m);
+    if (ref_bit(b, k)) {
+      r = ref_add(r, am);
+      if (ref_cmp(r, m) >= 0) r = ref_sub(r, m);
+    }
+  }
+  return r;
 }
-inline Guarded guarded_with(const Num& v, int room) {
-  Guarded g = guarded(room);
-  std::copy(v.begin(), v.end(), g.buf.begin() + kGuard);
-  return g;
+
+inline Num ref_powmod(const Num& b, const Num& e, const Num& m) {
+  Num r = ref_mod(Num{1}, m);
+  for (long k = ref_bits(e) - 1; k >= 0; --k) {
+    r = ref_mulmod(r, r, m);
+    if (ref_bit(e, k)) r = ref_mulmod(r, b, m);
+  }
+  return r;
 }
-inline Digit* ptr(Guarded& g) { return g.buf.data() + kGuard; }
-inline bool canaries_ok(const Guarded& g) {
-  for (int i = 0; i < kGuard; ++i)
-    if (g.buf[i] != kCanary || g.buf[g.room + kGuard + i] != kCanary) return false;
-  return true;
-}
-inline Num take_num(Guarded& g, int len) { return Num(ptr(g), ptr(g) + len); }
