@@ -17,6 +17,18 @@ A case file has sections introduced by lines "%%% <section>":
                   square of the live data when every allocation collects)
 The program runs in a fresh temporary directory with "-q" added unless the
 args contain "-v" or "-V".  Exit code 77 means skipped (CTest SKIP_RETURN_CODE).
+
+  run_transcript.py [-M SIZE [--skip-limits]] BINARY CASE
+
+"-M SIZE" reruns the case with that heap size added in front of its own
+args, so that collections happen under pressure (the smallest heap) or over
+every block number (the largest): a case whose output does not depend on the
+heap size must still pass.  Cases that set their own -M, are marked
+skip-gc-stress, are about the memory size ("memory" in the file name) or are
+heap cases (transcripts/heap) are skipped.  --skip-limits also skips the
+cases that expect a heap or stack limit to be reached (a larger heap does not
+reach them).  A case that fails only because it needs a larger heap, ending
+with heap messages its expectation lacks, counts as skipped.
 """
 import os
 import shlex
@@ -53,6 +65,24 @@ def parse(path):
     return sections, files
 
 
+TOO_SMALL = ("insufficient memory for evaluation", "too large piece of memory requested")
+LIMITS = TOO_SMALL + ("stack overflow", "too deeply nested recursion")
+
+
+def heap_rerun_skip(case, sections, args, skip_limits):
+    """Why a case is left out of the reruns at another heap size, or None."""
+    if "skip-gc-stress" in sections:
+        return "marked skip-gc-stress"
+    if any(a.upper().startswith("-M") for a in args):
+        return "sets its own heap size"
+    if "memory" in os.path.basename(case) or os.path.basename(os.path.dirname(case)) == "heap":
+        return "a case about the heap itself"
+    wanted = sections.get("stderr", "") + sections.get("output", "")
+    if skip_limits and any(m in wanted for m in LIMITS):
+        return "expects a heap or stack limit"
+    return None
+
+
 def show_diff(name, want, got):
     import difflib
     sys.stdout.write(f"--- {name} differs ---\n")
@@ -61,12 +91,25 @@ def show_diff(name, want, got):
 
 
 def main():
-    binary, case = sys.argv[1], sys.argv[2]
+    argv = sys.argv[1:]
+    memory, skip_limits = None, False
+    if argv[:1] == ["-M"]:
+        memory, argv = argv[1], argv[2:]
+        if argv[:1] == ["--skip-limits"]:
+            skip_limits, argv = True, argv[1:]
+    binary, case = argv[0], argv[1]
     sections, files = parse(case)
     if "skip-gc-stress" in sections and os.environ.get("QALDOR_GC_STRESS", "0") not in ("", "0"):
         print("skipped under collect-on-every-allocation")
         return 77
     args = shlex.split(sections.get("args", ""))
+    if memory is not None:
+        why = heap_rerun_skip(case, sections, args, skip_limits)
+        if why:
+            print(f"not rerun at -M {memory}: {why}")
+            return 77
+        # Options first: words after a program file are its ARGV.
+        args = ["-M", memory] + args
     if not any(a.lower() == "-v" for a in args):
         args = ["-q"] + args
     timeout = float(os.environ.get("QALDOR_TRANSCRIPT_TIMEOUT", "120"))
@@ -106,6 +149,12 @@ def main():
     if proc.returncode != want_exit:
         print(f"exit code {proc.returncode}, expected {want_exit}")
         ok = False
+    if not ok and memory is not None:
+        # More heap messages than expected: too small a heap, not a lost object.
+        wanted = sections.get("stderr", "") + sections.get("output", "")
+        if any((out + err).count(m) > wanted.count(m) for m in TOO_SMALL):
+            print(f"needs a larger heap than -M {memory}")
+            return 77
     return 0 if ok else 1
 
 
