@@ -212,18 +212,18 @@ Value builtin_integer_conv(int) { return byte_conversion(integer_conv_symbol, tr
 
 void bits_register() {
     integer_conv_symbol = make_internal_builtin("integer", sym_builtin, builtin_integer_conv, Cell(11) << 16);
-    cardinal_symbol = register_builtin("cardinal", sym_builtin, builtin_cardinal, 11);
-    random_symbol = register_builtin("random", sym_builtin, builtin_random, 9);
-    random_seed_symbol = register_builtin("random_seed", sym_builtin, builtin_random_seed, 2);
-    bit_not_symbol = register_builtin("bit_not", sym_builtin, builtin_bit_not, 11);
-    bit_and_symbol = register_builtin("bit_and", sym_builtin, builtin_bit_and, 16);
-    bit_or_symbol = register_builtin("bit_or", sym_builtin, builtin_bit_or, 16);
-    bit_xor_symbol = register_builtin("bit_xor", sym_builtin, builtin_bit_xor, 16);
-    bit_test_symbol = register_builtin("bit_test", sym_builtin, builtin_bit_test, 16);
-    bit_set_symbol = register_builtin("bit_set", sym_builtin, builtin_bit_set, 16);
-    bit_clear_symbol = register_builtin("bit_clear", sym_builtin, builtin_bit_clear, 16);
-    bit_shift_symbol = register_builtin("bit_shift", sym_builtin, builtin_bit_shift, 16);
-    bit_length_symbol = register_builtin("bit_length", sym_builtin, builtin_bit_length, 11);
-    byte_length_symbol = register_builtin("byte_length", sym_builtin, builtin_byte_length, 11);
+    cardinal_symbol = register_builtin("cardinal", sym_builtin, builtin_cardinal, spec_one_integer);
+    random_symbol = register_builtin("random", sym_builtin, builtin_random, spec_one_real);
+    random_seed_symbol = register_builtin("random_seed", sym_builtin, builtin_random_seed, spec_zero_or_one);
+    bit_not_symbol = register_builtin("bit_not", sym_builtin, builtin_bit_not, spec_one_integer);
+    bit_and_symbol = register_builtin("bit_and", sym_builtin, builtin_bit_and, spec_two_integers);
+    bit_or_symbol = register_builtin("bit_or", sym_builtin, builtin_bit_or, spec_two_integers);
+    bit_xor_symbol = register_builtin("bit_xor", sym_builtin, builtin_bit_xor, spec_two_integers);
+    bit_test_symbol = register_builtin("bit_test", sym_builtin, builtin_bit_test, spec_two_integers);
+    bit_set_symbol = register_builtin("bit_set", sym_builtin, builtin_bit_set, spec_two_integers);
+    bit_clear_symbol = register_builtin("bit_clear", sym_builtin, builtin_bit_clear, spec_two_integers);
+    bit_shift_symbol = register_builtin("bit_shift", sym_builtin, builtin_bit_shift, spec_two_integers);
+    bit_length_symbol = register_builtin("bit_length", sym_builtin, builtin_bit_length, spec_one_integer);
+    byte_length_symbol = register_builtin("byte_length", sym_builtin, builtin_byte_length, spec_one_integer);
     random_init();
 }

@@ -574,16 +574,16 @@ Value bi_arccos(int) { return arc_builtin(arccos_symbol, true); }
 }  // namespace
 
 void elementary_register() {
-    sqrt_symbol = register_builtin("sqrt", sym_builtin, bi_sqrt, 9);
-    exp_symbol = register_builtin("exp", sym_builtin, bi_exp, 9);
-    log_symbol = register_builtin("log", sym_builtin, bi_log, 9);
-    sin_symbol = register_builtin("sin", sym_builtin, bi_sin, 9);
-    cos_symbol = register_builtin("cos", sym_builtin, bi_cos, 9);
-    tan_symbol = register_builtin("tan", sym_builtin, bi_tan, 9);
-    arctan_symbol = register_builtin("arctan", sym_builtin, bi_arctan, 9);
-    arctan2_symbol = register_builtin("arctan2", sym_builtin, bi_arctan2, 15);
-    arcsin_symbol = register_builtin("arcsin", sym_builtin, bi_arcsin, 9);
-    arccos_symbol = register_builtin("arccos", sym_builtin, bi_arccos, 9);
+    sqrt_symbol = register_builtin("sqrt", sym_builtin, bi_sqrt, spec_one_real);
+    exp_symbol = register_builtin("exp", sym_builtin, bi_exp, spec_one_real);
+    log_symbol = register_builtin("log", sym_builtin, bi_log, spec_one_real);
+    sin_symbol = register_builtin("sin", sym_builtin, bi_sin, spec_one_real);
+    cos_symbol = register_builtin("cos", sym_builtin, bi_cos, spec_one_real);
+    tan_symbol = register_builtin("tan", sym_builtin, bi_tan, spec_one_real);
+    arctan_symbol = register_builtin("arctan", sym_builtin, bi_arctan, spec_one_real);
+    arctan2_symbol = register_builtin("arctan2", sym_builtin, bi_arctan2, spec_two);
+    arcsin_symbol = register_builtin("arcsin", sym_builtin, bi_arcsin, spec_one_real);
+    arccos_symbol = register_builtin("arccos", sym_builtin, bi_arccos, spec_one_real);
     redmod_symbol = make_self_symbol("redmod", sym_system);
 
     // pi: the top 12 Digits of the pi/4 record, times 4.

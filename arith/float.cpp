@@ -732,12 +732,12 @@ void float_register() {
     real_symbol = define_symbol("real", sym_type, make_float_zero(2));
 
     slash_symbol = make_internal_builtin("/", sym_builtin, bi_slash, zero_value);
-    float_symbol = register_builtin("float", sym_builtin, bi_float, 18);
-    set_floatprec_symbol = register_builtin("set_floatprec", sym_builtin, bi_set_floatprec, 11);
-    get_floatprec_symbol = register_builtin("get_floatprec", sym_builtin, bi_get_floatprec, 2);
-    decode_float_symbol = register_builtin("decode_float", sym_builtin, bi_decode_float, 10);
-    trunc_symbol = register_builtin("trunc", sym_builtin, bi_trunc, 9);
-    round_symbol = register_builtin("round", sym_builtin, bi_round, 9);
-    floor_symbol = register_builtin("floor", sym_builtin, bi_floor, 9);
-    frac_symbol = register_builtin("frac", sym_builtin, bi_frac, 9);
+    float_symbol = register_builtin("float", sym_builtin, bi_float, spec_one_or_two_reals);
+    set_floatprec_symbol = register_builtin("set_floatprec", sym_builtin, bi_set_floatprec, spec_one_integer);
+    get_floatprec_symbol = register_builtin("get_floatprec", sym_builtin, bi_get_floatprec, spec_zero_or_one);
+    decode_float_symbol = register_builtin("decode_float", sym_builtin, bi_decode_float, spec_one_float);
+    trunc_symbol = register_builtin("trunc", sym_builtin, bi_trunc, spec_one_real);
+    round_symbol = register_builtin("round", sym_builtin, bi_round, spec_one_real);
+    floor_symbol = register_builtin("floor", sym_builtin, bi_floor, spec_one_real);
+    frac_symbol = register_builtin("frac", sym_builtin, bi_frac, spec_one_real);
 }

@@ -587,12 +587,6 @@ static Value builtin_dec(int n) { return step_variable(dec_symbol, n, true); }
 
 // ===== registration =======================================================================
 
-// Spec indices of the listed builtins.
-enum : int {
-    spec_one_or_more = 6, spec_one_real = 9, spec_one_integer = 11,
-    spec_one_vector = 14, spec_one_or_two_integers = 17,
-};
-
 void arith_register() {
     plus_symbol = make_internal_builtin("+", sym_builtin, builtin_plus, zero_value);
     minus_symbol = make_internal_builtin("-", sym_builtin, builtin_minus, zero_value);

@@ -1103,7 +1103,7 @@ Value builtin_load_edit(int) {
 }  // namespace
 
 void editor_register() {
-    save_input_symbol = register_builtin("save_input", sym_builtin, builtin_save_input, 17);
-    load_edit_symbol = register_builtin("load_edit", sym_builtin, builtin_load_edit, 13);
-    get_key_symbol = register_builtin("get_key", sym_builtin, builtin_get_key, 1);
+    save_input_symbol = register_builtin("save_input", sym_builtin, builtin_save_input, spec_one_or_two_integers);
+    load_edit_symbol = register_builtin("load_edit", sym_builtin, builtin_load_edit, spec_one_string);
+    get_key_symbol = register_builtin("get_key", sym_builtin, builtin_get_key, spec_none);
 }

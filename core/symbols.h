@@ -83,6 +83,40 @@ Cell* next_symbol(bool restart);
 void for_each_listed_record(void (*fn)(Cell* rec));
 
 // --- arity ---------------------------------------------------------------------------
+// Indices into the table of arity specifications (symbols.cpp), the last
+// argument of register_builtin.  Only the count is checked; the word after it
+// says what the builtins registered with that index take, and several
+// indices share one count.
+enum ArgSpec : int {
+    spec_never = 0,
+    spec_none = 1,
+    spec_zero_or_one = 2,
+    spec_zero_to_two = 3,
+    spec_any = 4,
+    spec_one = 5,
+    spec_one_or_more = 6,
+    spec_one_or_two = 7,
+    spec_one_variable = 8,
+    spec_one_real = 9,
+    spec_one_float = 10,
+    spec_one_integer = 11,
+    spec_one_spare = 12,
+    spec_one_string = 13,
+    spec_one_vector = 14,
+    spec_two = 15,
+    spec_two_integers = 16,
+    spec_one_or_two_integers = 17,
+    spec_one_or_two_reals = 18,
+    spec_one_to_three = 19,
+    spec_two_operands = 20,
+    spec_two_or_three = 21,
+    spec_three = 22,
+    spec_any_integers = 23,
+    spec_three_integers = 24,
+    spec_four = 25,
+    spec_four_integers = 26,
+    spec_four_gcdx = 27,
+};
 constexpr int arg_spec_count = 28;
 // 1: build the node by count; 255: always the n-argument node; 0: wrong count.
 int check_arity(Value sym, int n);

@@ -257,16 +257,16 @@ void file_types_register() {
 }
 
 void files_register() {
-    open_read_symbol = register_builtin("open_read", sym_special, builtin_open_read, 21);
-    open_write_symbol = register_builtin("open_write", sym_special, builtin_open_write, 21);
-    open_append_symbol = register_builtin("open_append", sym_special, builtin_open_append, 21);
-    close_symbol = register_builtin("close", sym_special, builtin_close, 8);
-    flush_symbol = register_builtin("flush", sym_builtin, builtin_flush, 2);
-    rewind_symbol = register_builtin("rewind", sym_builtin, builtin_rewind, 8);
-    get_filepos_symbol = register_builtin("get_filepos", sym_builtin, builtin_get_filepos, 5);
-    set_filepos_symbol = register_builtin("set_filepos", sym_builtin, builtin_set_filepos, 20);
-    read_byte_symbol = register_builtin("read_byte", sym_builtin, builtin_read_byte, 5);
-    write_byte_symbol = register_builtin("write_byte", sym_builtin, builtin_write_byte, 20);
-    read_block_symbol = register_builtin("read_block", sym_special, builtin_read_block, 22);
-    write_block_symbol = register_builtin("write_block", sym_special, builtin_write_block, 22);
+    open_read_symbol = register_builtin("open_read", sym_special, builtin_open_read, spec_two_or_three);
+    open_write_symbol = register_builtin("open_write", sym_special, builtin_open_write, spec_two_or_three);
+    open_append_symbol = register_builtin("open_append", sym_special, builtin_open_append, spec_two_or_three);
+    close_symbol = register_builtin("close", sym_special, builtin_close, spec_one_variable);
+    flush_symbol = register_builtin("flush", sym_builtin, builtin_flush, spec_zero_or_one);
+    rewind_symbol = register_builtin("rewind", sym_builtin, builtin_rewind, spec_one_variable);
+    get_filepos_symbol = register_builtin("get_filepos", sym_builtin, builtin_get_filepos, spec_one);
+    set_filepos_symbol = register_builtin("set_filepos", sym_builtin, builtin_set_filepos, spec_two_operands);
+    read_byte_symbol = register_builtin("read_byte", sym_builtin, builtin_read_byte, spec_one);
+    write_byte_symbol = register_builtin("write_byte", sym_builtin, builtin_write_byte, spec_two_operands);
+    read_block_symbol = register_builtin("read_block", sym_special, builtin_read_block, spec_three);
+    write_block_symbol = register_builtin("write_block", sym_special, builtin_write_block, spec_three);
 }

@@ -604,9 +604,9 @@ void core_register() {
     nil_value = define_symbol("nil", sym_named_constant, zero_value);
     set_symbol_value(nil_value, nil_value);
 
-    timer_symbol = register_builtin("timer", sym_special, handle_timer, 1);
-    make_unbound_symbol = register_builtin("make_unbound", sym_special, handle_make_unbound, 8);
+    timer_symbol = register_builtin("timer", sym_special, handle_timer, spec_none);
+    make_unbound_symbol = register_builtin("make_unbound", sym_special, handle_make_unbound, spec_one_variable);
     package_qaldor = self_valued("qaldor");
     package_user = self_valued("user");
-    symbols_symbol = register_builtin("symbols", sym_builtin, handle_symbols, 5);
+    symbols_symbol = register_builtin("symbols", sym_builtin, handle_symbols, spec_one);
 }

@@ -204,5 +204,5 @@ void show_introduction() {
 }
 
 void help_register() {
-    help_symbol = register_builtin("help", sym_special, builtin_help, 2);
+    help_symbol = register_builtin("help", sym_special, builtin_help, spec_zero_or_one);
 }

@@ -138,4 +138,4 @@ Value builtin_load(int n) {
 
 }  // namespace
 
-void load_register() { load_symbol = register_builtin("load", sym_builtin, builtin_load, 7); }
+void load_register() { load_symbol = register_builtin("load", sym_builtin, builtin_load, spec_one_or_two); }

@@ -442,8 +442,8 @@ void main_register() {
     last_result_1 = define_symbol("_", sym_pseudo_var, zero_value);
     last_result_2 = define_symbol("__", sym_pseudo_var, zero_value);
     last_result_3 = define_symbol("___", sym_pseudo_var, zero_value);
-    halt_symbol = register_builtin("halt", sym_builtin, handle_halt, 2);
-    system_symbol = register_builtin("system", sym_builtin, handle_system, 13);
+    halt_symbol = register_builtin("halt", sym_builtin, handle_halt, spec_zero_or_one);
+    system_symbol = register_builtin("system", sym_builtin, handle_system, spec_one_string);
 }
 
 int qaldor_main(int argc, char** argv) {

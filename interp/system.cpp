@@ -41,6 +41,6 @@ Value builtin_memavail(int n) {
 }  // namespace
 
 void system_register() {
-    gc_symbol = register_builtin("gc", sym_builtin, builtin_gc, 2);
-    memavail_symbol = register_builtin("memavail", sym_builtin, builtin_memavail, 2);
+    gc_symbol = register_builtin("gc", sym_builtin, builtin_gc, spec_zero_or_one);
+    memavail_symbol = register_builtin("memavail", sym_builtin, builtin_memavail, spec_zero_or_one);
 }

@@ -480,7 +480,7 @@ Value builtin_next_prime(int) { return prime_search(next_prime_symbol, false); }
 Value builtin_prev_prime(int) { return prime_search(prev_prime_symbol, true); }
 
 void bpsw_register() {
-    is_prime_symbol = register_builtin("is_prime", sym_builtin, builtin_is_prime, 11);
-    next_prime_symbol = register_builtin("next_prime", sym_builtin, builtin_next_prime, 11);
-    prev_prime_symbol = register_builtin("prev_prime", sym_builtin, builtin_prev_prime, 11);
+    is_prime_symbol = register_builtin("is_prime", sym_builtin, builtin_is_prime, spec_one_integer);
+    next_prime_symbol = register_builtin("next_prime", sym_builtin, builtin_next_prime, spec_one_integer);
+    prev_prime_symbol = register_builtin("prev_prime", sym_builtin, builtin_prev_prime, spec_one_integer);
 }

@@ -231,5 +231,5 @@ Value builtin_factorize(int) {
 }
 
 void factorize_register() {
-    factorize_symbol = register_builtin("factorize", sym_builtin, builtin_factorize, 11);
+    factorize_symbol = register_builtin("factorize", sym_builtin, builtin_factorize, spec_one_integer);
 }

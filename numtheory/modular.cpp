@@ -426,17 +426,17 @@ Value builtin_gcdx(int) {
 
 void numtheory_register() {
     mod_power_symbol = make_internal_builtin("** mod", sym_builtin, builtin_mod_power, zero_value);
-    gcd_symbol = register_builtin("gcd", sym_builtin, builtin_gcd, 23);
-    gcdx_symbol = register_builtin("gcdx", sym_special, builtin_gcdx, 27);
-    mod_inverse_symbol = register_builtin("mod_inverse", sym_builtin, builtin_mod_inverse, 16);
-    jacobi_symbol = register_builtin("jacobi", sym_builtin, builtin_jacobi, 16);
-    prime32test_symbol = register_builtin("prime32test", sym_builtin, builtin_prime32test, 11);
-    rab_primetest_symbol = register_builtin("rab_primetest", sym_builtin, builtin_rab_primetest, 5);
-    factor16_symbol = register_builtin("factor16", sym_builtin, builtin_factor16, 19);
-    rho_factorize_symbol = register_builtin("rho_factorize", sym_builtin, builtin_rho_factorize, 17);
-    cf_factorize_symbol = register_builtin("cf_factorize", sym_builtin, builtin_cf_factorize, 17);
-    mod_pemult_symbol = register_builtin("mod_pemult", sym_builtin, builtin_mod_pemult, 26);
-    mod_coshmult_symbol = register_builtin("mod_coshmult", sym_builtin, builtin_mod_coshmult, 24);
-    factorial_symbol = register_builtin("factorial", sym_builtin, builtin_factorial, 11);
+    gcd_symbol = register_builtin("gcd", sym_builtin, builtin_gcd, spec_any_integers);
+    gcdx_symbol = register_builtin("gcdx", sym_special, builtin_gcdx, spec_four_gcdx);
+    mod_inverse_symbol = register_builtin("mod_inverse", sym_builtin, builtin_mod_inverse, spec_two_integers);
+    jacobi_symbol = register_builtin("jacobi", sym_builtin, builtin_jacobi, spec_two_integers);
+    prime32test_symbol = register_builtin("prime32test", sym_builtin, builtin_prime32test, spec_one_integer);
+    rab_primetest_symbol = register_builtin("rab_primetest", sym_builtin, builtin_rab_primetest, spec_one);
+    factor16_symbol = register_builtin("factor16", sym_builtin, builtin_factor16, spec_one_to_three);
+    rho_factorize_symbol = register_builtin("rho_factorize", sym_builtin, builtin_rho_factorize, spec_one_or_two_integers);
+    cf_factorize_symbol = register_builtin("cf_factorize", sym_builtin, builtin_cf_factorize, spec_one_or_two_integers);
+    mod_pemult_symbol = register_builtin("mod_pemult", sym_builtin, builtin_mod_pemult, spec_four_integers);
+    mod_coshmult_symbol = register_builtin("mod_coshmult", sym_builtin, builtin_mod_coshmult, spec_three_integers);
+    factorial_symbol = register_builtin("factorial", sym_builtin, builtin_factorial, spec_one_integer);
     build_prime_sieve();
 }

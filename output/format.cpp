@@ -429,9 +429,9 @@ Value builtin_float_ecvt(int) {
 }
 
 void format_builtins_register() {
-    set_printbase_symbol = register_builtin("set_printbase", sym_builtin, builtin_set_printbase, 11);
-    get_printbase_symbol = register_builtin("get_printbase", sym_builtin, builtin_get_printbase, 1);
-    itoa_symbol = register_builtin("itoa", sym_builtin, builtin_itoa, 7);
-    ftoa_symbol = register_builtin("ftoa", sym_builtin, builtin_ftoa, 5);
-    float_ecvt_symbol = register_builtin("float_ecvt", sym_special, builtin_float_ecvt, 25);
+    set_printbase_symbol = register_builtin("set_printbase", sym_builtin, builtin_set_printbase, spec_one_integer);
+    get_printbase_symbol = register_builtin("get_printbase", sym_builtin, builtin_get_printbase, spec_none);
+    itoa_symbol = register_builtin("itoa", sym_builtin, builtin_itoa, spec_one_or_two);
+    ftoa_symbol = register_builtin("ftoa", sym_builtin, builtin_ftoa, spec_one);
+    float_ecvt_symbol = register_builtin("float_ecvt", sym_special, builtin_float_ecvt, spec_four);
 }

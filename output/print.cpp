@@ -510,7 +510,7 @@ void printer_register() {
     writeln_symbol = make_internal_builtin("writeln", sym_builtin, builtin_writeln, static_cast<Cell>(4) << 16);
     write_keyword = define_symbol("write", sym_keyword, write_symbol);
     writeln_keyword = define_symbol("writeln", sym_keyword, writeln_symbol);
-    protocol_symbol = register_builtin("protocol", sym_builtin, builtin_protocol, 2);
+    protocol_symbol = register_builtin("protocol", sym_builtin, builtin_protocol, spec_zero_or_one);
     base_symbol = intern_symbol("base");
     group_symbol = intern_symbol("group");
     columns_symbol = intern_symbol("columns");

@@ -665,9 +665,9 @@ void scanner_register() {
     SymbolLookup l = lookup_symbol("eof");
     if (l.found) eof_symbol = l.sym;
     else eof_symbol = make_self_symbol("eof", sym_system);
-    readln_symbol = register_builtin("readln", sym_special, builtin_readln, 4);
-    atoi_symbol = register_builtin("atoi", sym_special, builtin_atoi, 7);
-    atof_symbol = register_builtin("atof", sym_special, builtin_atof, 7);
+    readln_symbol = register_builtin("readln", sym_special, builtin_readln, spec_any);
+    atoi_symbol = register_builtin("atoi", sym_special, builtin_atoi, spec_one_or_two);
+    atof_symbol = register_builtin("atof", sym_special, builtin_atof, spec_one_or_two);
     heap_add_root(&scan_stream);
     scan_stream = stdin_stream;
 }

@@ -162,7 +162,7 @@ TEST(Values, SizeRuleForEveryTag) {
     EXPECT_EQ(cells(make_object_plus1(tag_record, 2, src)), 4);
     EXPECT_EQ(cells(make_object_plus1(tag_pointer, 2, src)), 4);
 
-    Value sym = register_builtin("size_rule_probe", sym_builtin, [](int) { return zero_value; }, 4);
+    Value sym = register_builtin("size_rule_probe", sym_builtin, [](int) { return zero_value; }, spec_any);
     for (int n = 0; n < 4; ++n) arg_push(make_fixnum(static_cast<std::uint16_t>(n)));
     EXPECT_EQ(tag_of(make_call_node(sym, 0)), tag_call0);
     EXPECT_EQ(cells(make_call_node(sym, 1)), 2);
@@ -301,9 +301,9 @@ TEST(Symbols, InternIsIdempotentAndChainsStaySorted) {
 TEST(Symbols, CheckArity) {
     fresh_runtime();
     Builtin h = [](int) { return zero_value; };
-    Value one_or_two = register_builtin("inc_like", sym_builtin, h, 17);
-    Value exactly_one = register_builtin("len_like", sym_builtin, h, 5);
-    Value any = register_builtin("writeln_like", sym_builtin, h, 4);
+    Value one_or_two = register_builtin("inc_like", sym_builtin, h, spec_one_or_two_integers);
+    Value exactly_one = register_builtin("len_like", sym_builtin, h, spec_one);
+    Value any = register_builtin("writeln_like", sym_builtin, h, spec_any);
     Value user = intern_symbol("user_fn");
     set_symbol_kind(user, sym_function);
     EXPECT_EQ(check_arity(one_or_two, 0), 0);
