@@ -28,7 +28,6 @@
 // The kernel is not re-entrant across threads.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 using Digit = std::uint16_t;

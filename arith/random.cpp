@@ -2,7 +2,6 @@
 #include "arith/random.h"
 
 #include <chrono>
-#include <cstring>
 
 #include "arith/float.h"
 #include "arith/integer.h"

@@ -19,7 +19,6 @@
 // Nothing here allocates except the make_* constructors, which may collect
 // (see heap.h): a Value held in a C++ local across one of them may go stale.
 #pragma once
-#include <cstddef>
 #include <cstdint>
 
 using Value = std::uint32_t;

@@ -2,8 +2,6 @@
 // and the searches for the nearest probable primes.
 #include "numtheory/bpsw.h"
 
-#include <cstring>
-
 #include "arith/integer.h"
 #include "core/errors.h"
 #include "core/names.h"

@@ -2,9 +2,7 @@
 #include "numtheory/ecm.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <mutex>
 #include <numeric>
 
 #include "numtheory/residues.h"

@@ -1,8 +1,6 @@
 // The Chebyshev ladder and the Montgomery-curve ladder.
 #include "numtheory/lucas.h"
 
-#include <utility>
-
 #include "arith/integer.h"
 #include "arith/nat.h"
 #include "arith/scratch.h"

@@ -2,10 +2,8 @@
 // built on them.
 #include "numtheory/modular.h"
 
-#include <cstring>
 #include <vector>
 
-#include "arith/bits.h"
 #include "arith/integer.h"
 #include "arith/scratch.h"
 #include "core/calls.h"

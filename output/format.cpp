@@ -2,8 +2,6 @@
 // the print base and the conversion builtins.
 #include "output/format.h"
 
-#include <cstring>
-
 #include "arith/decimal.h"
 #include "arith/float.h"
 #include "arith/nat.h"

@@ -2,7 +2,6 @@
 #include "output/print.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "arith/float.h"
 #include "core/calls.h"

@@ -2,7 +2,6 @@
 // core/errors.h, so that every layer reports) and the reset message that the
 // recovery points print.
 #pragma once
-#include "core/value.h"
 
 // On the error stream: a fresh line, message, then "** RESET **".
 void report_reset(const char* message);

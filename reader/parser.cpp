@@ -1,8 +1,6 @@
 // The expression parser and the unit reader.
 #include "reader/parser.h"
 
-#include <cstring>
-
 #include "arith/bits.h"
 #include "arith/integer.h"
 #include "console/console.h"

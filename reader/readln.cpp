@@ -1,7 +1,6 @@
 // The builtins readln, atoi and atof: numbers and lines read from strings
 // and text streams.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "arith/float.h"
