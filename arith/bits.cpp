@@ -11,9 +11,8 @@
 #include "core/names.h"
 #include "core/symbols.h"
 
-Value bit_not_symbol, bit_and_symbol, bit_or_symbol, bit_xor_symbol, bit_test_symbol,
-    bit_set_symbol, bit_clear_symbol, bit_shift_symbol, bit_length_symbol, byte_length_symbol,
-    cardinal_symbol, integer_conv_symbol;
+Value bit_not_symbol, bit_and_symbol, bit_or_symbol, bit_xor_symbol, bit_test_symbol, bit_set_symbol, bit_clear_symbol,
+    bit_shift_symbol, bit_length_symbol, byte_length_symbol, cardinal_symbol, integer_conv_symbol;
 
 namespace {
 
@@ -51,9 +50,15 @@ Value bitwise(Value self, int n, BitOp op) {
     nat_fill(x + nx, len + 1 - nx, sx);
     nat_fill(y + ny, len + 1 - ny, sy);
     switch (op) {
-    case BitOp::and_op: nat_and_n(x, len + 1, y); break;
-    case BitOp::or_op: nat_or_n(x, len + 1, y); break;
-    case BitOp::xor_op: nat_xor_n(x, len + 1, y); break;
+    case BitOp::and_op:
+        nat_and_n(x, len + 1, y);
+        break;
+    case BitOp::or_op:
+        nat_or_n(x, len + 1, y);
+        break;
+    case BitOp::xor_op:
+        nat_xor_n(x, len + 1, y);
+        break;
     }
     return make_from_twos(x, len, x[len]);
 }
@@ -109,8 +114,7 @@ int pack_bytes(const unsigned char* bytes, int b, Digit* d) {
 
 Value byte_conversion(Value self, bool twos) {
     Value s = arg_top[0];
-    if (tag_of(s) != tag_string && tag_of(s) != tag_byte_string)
-        return fail(self, err_byte_string_expected, s);
+    if (tag_of(s) != tag_string && tag_of(s) != tag_byte_string) return fail(self, err_byte_string_expected, s);
     const int b = string_length(s);
     if (b >= byte_conversion_limit) return fail(self, err_string_too_long, make_fixnum(Digit(b)));
     ScratchCursor ca = scratch_open(scratch_region_a);

@@ -12,9 +12,8 @@
 #pragma once
 #include "core/value.h"
 
-extern Value bit_not_symbol, bit_and_symbol, bit_or_symbol, bit_xor_symbol, bit_test_symbol,
-    bit_set_symbol, bit_clear_symbol, bit_shift_symbol, bit_length_symbol, byte_length_symbol,
-    cardinal_symbol;
+extern Value bit_not_symbol, bit_and_symbol, bit_or_symbol, bit_xor_symbol, bit_test_symbol, bit_set_symbol,
+    bit_clear_symbol, bit_shift_symbol, bit_length_symbol, byte_length_symbol, cardinal_symbol;
 // The unlisted builtin `integer` behind the type name `integer`: the parser
 // calls it for `integer(s)` (kind 16, extra = arity spec 11).
 extern Value integer_conv_symbol;

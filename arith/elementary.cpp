@@ -13,18 +13,18 @@
 #include "core/symbols.h"
 
 // 208 bits of each fraction, truncated; the count word comes first.
-const Digit ln2_constant[stored_constant_words] = {
-    14, 0x8A0D, 0xB62D, 0x7298, 0x4326, 0x40F3, 0xF6AF, 0x03F2, 0xB398, 0xC9E3, 0x79AB, 0xD1CF, 0x17F7, 0xB172};
-const Digit pi4_constant[stored_constant_words] = {
-    14, 0x020B, 0xCC74, 0x8A67, 0x4E08, 0x2902, 0x1CD1, 0x80DC, 0x628B, 0xC4C6, 0xC234, 0x2168, 0xDAA2, 0xC90F};
-const Digit arctan_quarter_constant[stored_constant_words] = {
-    14, 0xDE8E, 0xE0DA, 0xE22C, 0xEA40, 0x6A9F, 0x85F9, 0x7DE8, 0xE7BD, 0x5B71, 0xBAC5, 0x5901, 0xEBF2, 0x3EB6};
+const Digit ln2_constant[stored_constant_words] = {14,     0x8A0D, 0xB62D, 0x7298, 0x4326, 0x40F3, 0xF6AF,
+                                                   0x03F2, 0xB398, 0xC9E3, 0x79AB, 0xD1CF, 0x17F7, 0xB172};
+const Digit pi4_constant[stored_constant_words] = {14,     0x020B, 0xCC74, 0x8A67, 0x4E08, 0x2902, 0x1CD1,
+                                                   0x80DC, 0x628B, 0xC4C6, 0xC234, 0x2168, 0xDAA2, 0xC90F};
+const Digit arctan_quarter_constant[stored_constant_words] = {14,     0xDE8E, 0xE0DA, 0xE22C, 0xEA40, 0x6A9F, 0x85F9,
+                                                              0x7DE8, 0xE7BD, 0x5B71, 0xBAC5, 0x5901, 0xEBF2, 0x3EB6};
 const std::uint32_t log_table[8] = {0x49A58844, 0x108598B5, 0x04081596, 0x01008055,
                                     0x00400801, 0x00100080, 0x00040008, 0x00010000};
 
 Value pi_symbol, redmod_symbol;
-Value sqrt_symbol, exp_symbol, log_symbol, sin_symbol, cos_symbol, tan_symbol, arctan_symbol,
-    arctan2_symbol, arcsin_symbol, arccos_symbol;
+Value sqrt_symbol, exp_symbol, log_symbol, sin_symbol, cos_symbol, tan_symbol, arctan_symbol, arctan2_symbol,
+    arcsin_symbol, arccos_symbol;
 
 namespace {
 
@@ -75,10 +75,8 @@ int factor_step(Digit* s, int ls, int k, Digit d, bool negative, Digit* t1, Digi
         Digit rem;
         lt = nat_divmod_word(t, lt, static_cast<Digit>(j), rem);
         if (lt == 0) break;
-        if (negative && (j & 1))
-            ls = nat_sub(s, ls, t, lt);
-        else
-            ls = nat_add(s, ls, t, lt);
+        if (negative && (j & 1)) ls = nat_sub(s, ls, t, lt);
+        else ls = nat_add(s, ls, t, lt);
     }
     return ls;
 }
@@ -122,10 +120,8 @@ int arctan_series(int a, Digit* z, int lz, Digit* work) {
         nat_copy(t, lt, term);
         Digit rem;
         int lterm = nat_divmod_word(term, lt, static_cast<Digit>(d), rem);
-        if ((d / 2) & 1)
-            ls = nat_sub(s, ls, term, lterm);
-        else
-            ls = nat_add(s, ls, term, lterm);
+        if ((d / 2) & 1) ls = nat_sub(s, ls, term, lterm);
+        else ls = nat_add(s, ls, term, lterm);
         if (lt < 2) break;
     }
     nat_copy(s, ls, z);
@@ -235,7 +231,7 @@ int log_core(int a, FloatRec& x, Digit* work) {
     Digit* t1 = work + 2 * fx;
     Digit* t2 = work + 3 * fx;
     nat_copy(x.digits, a, m);
-    int lm = nat_shl_bits(m, a, 1);   // a + 1 Digits, top Digit 1
+    int lm = nat_shl_bits(m, a, 1);  // a + 1 Digits, top Digit 1
     std::int32_t E = x.exponent + 16 * a - 1;
     nat_fill(lsum, a + 1, 0);
     int ll = 0;
@@ -335,10 +331,8 @@ bool sin_cos_core(int a, FloatRec& x, Digit* work, bool cosine) {
             Digit rem;
             lt = nat_divmod_word(t, lt, static_cast<Digit>(w * (w + 1)), rem);
             if (lt == 0) break;
-            if ((w / 2) & 1)
-                ls = nat_sub(s, ls, t, lt);
-            else
-                ls = nat_add(s, ls, t, lt);
+            if ((w / 2) & 1) ls = nat_sub(s, ls, t, lt);
+            else ls = nat_add(s, ls, t, lt);
         }
     } else {
         ls = fixed_one(s, a);
@@ -347,10 +341,8 @@ bool sin_cos_core(int a, FloatRec& x, Digit* work, bool cosine) {
         for (unsigned u = 1;; u += 2) {
             Digit rem;
             lt = nat_divmod_word(t, lt, static_cast<Digit>(u * (u + 1)), rem);
-            if (((u / 2) & 1) == 0)
-                ls = nat_sub(s, ls, t, lt);
-            else
-                ls = nat_add(s, ls, t, lt);
+            if (((u / 2) & 1) == 0) ls = nat_sub(s, ls, t, lt);
+            else ls = nat_add(s, ls, t, lt);
             if (lt < 2) break;
             lt = nat_mul_high(a, t, lt, sq, lsq, t, nullptr);
         }
@@ -366,7 +358,7 @@ bool arctan2_core(int a, FloatRec& y, FloatRec& x, Digit* work) {
     float_align(a + 1, y);
     float_align(a + 1, x);
     int h;
-    Digit* z = work;   // fx Digits
+    Digit* z = work;  // fx Digits
     int lz = 0;
     if (y.length == 0 && x.length == 0) return false;
     if (y.length == 0) {
@@ -383,9 +375,9 @@ bool arctan2_core(int a, FloatRec& y, FloatRec& x, Digit* work) {
             Q = &y;
         }
         bool larger = P->exponent > Q->exponent ||
-                      (P->exponent == Q->exponent &&
-                       P->length == Q->length && P->digits[P->length - 1] > Q->digits[Q->length - 1]) ||
-                      (P->exponent == Q->exponent && P->length > Q->length);
+            (P->exponent == Q->exponent && P->length == Q->length &&
+             P->digits[P->length - 1] > Q->digits[Q->length - 1]) ||
+            (P->exponent == Q->exponent && P->length > Q->length);
         if (larger) {
             h += 2;
             FloatRec* swap = P;
@@ -409,10 +401,8 @@ bool arctan2_core(int a, FloatRec& y, FloatRec& x, Digit* work) {
     Digit* res = y.digits;
     const Digit* K = constant_digits(pi4_constant, a);
     int lres = D ? nat_mul_word(K, strip(K, a), static_cast<Digit>(D), res) : 0;
-    if (g & 2)
-        lres = nat_sub(res, lres, z, lz);
-    else
-        lres = nat_add(res, lres, z, lz);
+    if (g & 2) lres = nat_sub(res, lres, z, lz);
+    else lres = nat_add(res, lres, z, lz);
     y.length = static_cast<std::int16_t>(lres);
     y.exponent = lres ? -16 * a : zero_exponent;
     y.sign = (lres && negative) ? sign_negative : 0;
@@ -547,8 +537,7 @@ Value arc_builtin(Value self, bool cosine) {
     float_unpack_copy(a, x, rx);
     Digit one[float_rec_words];
     int lone = fixed_one(one, a);
-    if (!float_to_fixed(a, rx) || nat_cmp(rx.digits, rx.length, one, lone) > 0)
-        return fail(self, err_out_of_range, x);
+    if (!float_to_fixed(a, rx) || nat_cmp(rx.digits, rx.length, one, lone) > 0) return fail(self, err_out_of_range, x);
     rw.exponent = -16 * a;
     rw.sign = 0;
     if (nat_cmp(rx.digits, rx.length, one, lone) == 0) {

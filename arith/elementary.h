@@ -22,8 +22,8 @@ inline const Digit* constant_digits(const Digit* c, int k) { return c + stored_c
 extern const std::uint32_t log_table[8];
 
 extern Value pi_symbol, redmod_symbol;
-extern Value sqrt_symbol, exp_symbol, log_symbol, sin_symbol, cos_symbol, tan_symbol,
-    arctan_symbol, arctan2_symbol, arcsin_symbol, arccos_symbol;
+extern Value sqrt_symbol, exp_symbol, log_symbol, sin_symbol, cos_symbol, tan_symbol, arctan_symbol, arctan2_symbol,
+    arcsin_symbol, arccos_symbol;
 
 // x = r + n K with 0 <= r < K; r left in x as fixed point with a fraction
 // Digits.  K has k Digits (a fraction).  false after reporting "arithmetic

@@ -18,10 +18,10 @@ int max_exponent = 79744;
 int MAX_DECIMAL_EXPONENT = 23922;
 int max_exp_arg = 55261;
 
-Value short_float_symbol, single_float_symbol, double_float_symbol, long_float_symbol,
-    extended_float_symbol, real_symbol;
-Value slash_symbol, float_symbol, set_floatprec_symbol, get_floatprec_symbol, decode_float_symbol,
-    trunc_symbol, round_symbol, floor_symbol, frac_symbol;
+Value short_float_symbol, single_float_symbol, double_float_symbol, long_float_symbol, extended_float_symbol,
+    real_symbol;
+Value slash_symbol, float_symbol, set_floatprec_symbol, get_floatprec_symbol, decode_float_symbol, trunc_symbol,
+    round_symbol, floor_symbol, frac_symbol;
 
 namespace {
 
@@ -86,11 +86,16 @@ int apply_limits(FloatRec& r) {
 
 int precision_bits(int digits) {
     switch (digits) {
-        case 1: return 17;
-        case 2: return 32;
-        case 4: return 64;
-        case 8: return 128;
-        default: return 192;
+    case 1:
+        return 17;
+    case 2:
+        return 32;
+    case 4:
+        return 64;
+    case 8:
+        return 128;
+    default:
+        return 192;
     }
 }
 
@@ -318,10 +323,8 @@ int float_compare(Value x, Value y, int a) {
     float_normalise(a, rx);
     float_normalise(a, ry);
     int c;
-    if (rx.exponent != ry.exponent)
-        c = rx.exponent > ry.exponent ? 1 : -1;
-    else
-        c = nat_cmp(rx.digits, rx.length, ry.digits, ry.length);
+    if (rx.exponent != ry.exponent) c = rx.exponent > ry.exponent ? 1 : -1;
+    else c = nat_cmp(rx.digits, rx.length, ry.digits, ry.length);
     return rx.sign ? -c : c;
 }
 
@@ -588,9 +591,7 @@ Value float_sum(Value self, Value vector) {
         acc.sign = s;
     }
     if (neg.length) neg.sign = sign_negative;
-    if (pos.length == 0) {
-        return make_float(float_prec, neg);
-    }
+    if (pos.length == 0) { return make_float(float_prec, neg); }
     float_align_pair(pos, neg);
     add_signed(pos, neg);
     return make_float(float_prec, pos);

@@ -22,26 +22,26 @@
 constexpr std::int32_t zero_exponent = -524288;
 constexpr int float_rec_words = 40;
 constexpr int float_work_words = 320;
-constexpr int float_overflow = -1;    // length marker of an overflowing result
+constexpr int float_overflow = -1;  // length marker of an overflowing result
 
 struct FloatRec {
-    std::int32_t exponent;   // exponent of the mantissa's lowest bit
-    std::uint8_t sign;       // 0x00 or 0xFF
-    std::int16_t length;     // mantissa Digits in use (0 = zero)
-    Digit* digits;           // least significant first
+    std::int32_t exponent;  // exponent of the mantissa's lowest bit
+    std::uint8_t sign;  // 0x00 or 0xFF
+    std::int16_t length;  // mantissa Digits in use (0 = zero)
+    Digit* digits;  // least significant first
 };
 
-extern int float_prec;               // current precision in Digits, initially 2
-extern int max_exponent;             // 79744: results at or beyond overflow
-extern int MAX_DECIMAL_EXPONENT;     // 23922: largest decimal exponent of a literal
-extern int max_exp_arg;              // 55261: largest argument of exp
+extern int float_prec;  // current precision in Digits, initially 2
+extern int max_exponent;  // 79744: results at or beyond overflow
+extern int MAX_DECIMAL_EXPONENT;  // 23922: largest decimal exponent of a literal
+extern int max_exp_arg;  // 55261: largest argument of exp
 
 // The precision symbols (kind 80, value = Digits) and the type name `real`.
-extern Value short_float_symbol, single_float_symbol, double_float_symbol,
-    long_float_symbol, extended_float_symbol, real_symbol;
+extern Value short_float_symbol, single_float_symbol, double_float_symbol, long_float_symbol, extended_float_symbol,
+    real_symbol;
 // Builtin symbols of this module (error contexts for others too).
-extern Value slash_symbol, float_symbol, set_floatprec_symbol, get_floatprec_symbol,
-    decode_float_symbol, trunc_symbol, round_symbol, floor_symbol, frac_symbol;
+extern Value slash_symbol, float_symbol, set_floatprec_symbol, get_floatprec_symbol, decode_float_symbol, trunc_symbol,
+    round_symbol, floor_symbol, frac_symbol;
 
 // Bits of a precision: 17, 32, 64, 128, 192.
 int precision_bits(int digits);

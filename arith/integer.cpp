@@ -94,7 +94,10 @@ int check_integer_args(Value self, const Value* first, int count) {
         Value a = first[i];
         unsigned t = tag_of(a);
         if (t == tag_fixnum) continue;
-        if (t == tag_bignum) { top = tag_bignum; continue; }
+        if (t == tag_bignum) {
+            top = tag_bignum;
+            continue;
+        }
         if (a != abort_value) report_error(self, err_integer_expected, a);
         return 0;
     }
@@ -186,8 +189,7 @@ static Value add_or_subtract(Value self, bool subtract) {
     }
     int t = check_number_args(self, first, 2);
     if (!t) return abort_with_error();
-    if (t > tag_bignum)
-        return float_binary_op(self, subtract ? float_op_sub : float_op_add, first[0], first[1]);
+    if (t > tag_bignum) return float_binary_op(self, subtract ? float_op_sub : float_op_add, first[0], first[1]);
     return integer_add(self, first[0], first[1], subtract);
 }
 
@@ -286,7 +288,7 @@ static Value builtin_mod(int) { return divide(mod_symbol, true); }
 // mantissa rounded up at every step, so that the room for w^e can be sized
 // before anything is written.
 static std::int64_t pow256_bits_upper(Digit w) {
-    std::uint64_t m = w;   // w^(2^k) <= m * 2^ex, m < 2^32
+    std::uint64_t m = w;  // w^(2^k) <= m * 2^ex, m < 2^32
     std::int64_t ex = 0;
     for (int k = 0; k < 8; ++k) {
         m = m * m;
@@ -294,7 +296,10 @@ static std::int64_t pow256_bits_upper(Digit w) {
         while ((m >> s) >= (std::uint64_t(1) << 32)) ++s;
         if (s) {
             m = (m + (std::uint64_t(1) << s) - 1) >> s;
-            if (m >> 32) { m = (m + 1) >> 1; ++s; }
+            if (m >> 32) {
+                m = (m + 1) >> 1;
+                ++s;
+            }
         }
         ex = 2 * ex + s;
     }
@@ -343,7 +348,7 @@ static Value builtin_power(int) {
     int n = a.length;
     std::int32_t bits = nat_bit_length(a.digits, n);
     std::int32_t limit = max_bits / e;
-    std::int64_t result_bits;   // an upper bound of the result's bit length
+    std::int64_t result_bits;  // an upper bound of the result's bit length
     if (bits <= limit) {
         result_bits = static_cast<std::int64_t>(bits) * e;
     } else if (n > 1 || bits > limit + 1) {
@@ -400,10 +405,14 @@ static Value compare_builtin(CompareOp op) {
     }
     if (c == 2) return abort_with_error();
     switch (op) {
-    case op_less: return make_boolean(c < 0);
-    case op_greater: return make_boolean(c > 0);
-    case op_less_equal: return make_boolean(c <= 0);
-    case op_greater_equal: return make_boolean(c >= 0);
+    case op_less:
+        return make_boolean(c < 0);
+    case op_greater:
+        return make_boolean(c > 0);
+    case op_less_equal:
+        return make_boolean(c <= 0);
+    case op_greater_equal:
+        return make_boolean(c >= 0);
     }
     return false_value;
 }
@@ -557,24 +566,20 @@ static Value step_variable(Value self, int n, bool subtract) {
     const Value* args = special_cell(special_call(), 1);
     Value target_expr = args[0];
     Value step_expr = n >= 2 ? args[1] : make_fixnum(1);
-    arg_push(target_expr);   // the target expression
-    arg_push(step_expr);     // the increment (expression)
+    arg_push(target_expr);  // the target expression
+    arg_push(step_expr);  // the increment (expression)
     Value* target = base + 1;
     Value* step = base + 2;
-    arg_push(zero_value);                                 // the variable's value
+    arg_push(zero_value);  // the variable's value
     Value* current = base + 3;
     *current = eval(target);
     if (*current == abort_value) return abort_value;
-    if (!is_integer_tag(tag_of(*current))) {
-        return fail(self, err_integer_expected, *current);
-    }
+    if (!is_integer_tag(tag_of(*current))) { return fail(self, err_integer_expected, *current); }
     if (n >= 2) {
         Value d = eval(step);
         *step = d;
         if (d == abort_value) return abort_value;
-        if (!is_integer_tag(tag_of(d))) {
-            return fail(self, err_integer_expected, d);
-        }
+        if (!is_integer_tag(tag_of(d))) { return fail(self, err_integer_expected, d); }
     }
     Value result = integer_add(self, *current, *step, subtract);
     if (result == abort_value) return abort_value;

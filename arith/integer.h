@@ -21,7 +21,7 @@
 
 // The largest number of Digits of a result of `*`, `**` and `product`.
 constexpr int max_digits = 5000;
-constexpr std::int32_t max_bits = 16 * max_digits;   // 80000
+constexpr std::int32_t max_bits = 16 * max_digits;  // 80000
 
 // --- argument access ----------------------------------------------------------------
 // A view of an integer's magnitude without copying.  For a bignum, digits
@@ -30,8 +30,8 @@ constexpr std::int32_t max_bits = 16 * max_digits;   // 80000
 // passed by pointer and never copied.
 struct IntView {
     const Digit* digits;
-    int length;            // 0 for zero
-    std::uint8_t sign;     // sign_positive or sign_negative
+    int length;  // 0 for zero
+    std::uint8_t sign;  // sign_positive or sign_negative
     Digit word;
     IntView() = default;
     IntView(const IntView&) = delete;
@@ -84,11 +84,20 @@ inline bool integer_as_int64(Value v, std::int64_t* out) {
     const Digit* d = reinterpret_cast<const Digit*>(o + 1);
     std::int64_t m;
     switch (header_count(o[0])) {
-    case 0: m = 0; break;
-    case 1: m = d[0]; break;
-    case 2: m = d[0] | static_cast<std::int64_t>(d[1]) << 16; break;
-    case 3: m = d[0] | static_cast<std::int64_t>(d[1]) << 16 | static_cast<std::int64_t>(d[2]) << 32; break;
-    default: return false;
+    case 0:
+        m = 0;
+        break;
+    case 1:
+        m = d[0];
+        break;
+    case 2:
+        m = d[0] | static_cast<std::int64_t>(d[1]) << 16;
+        break;
+    case 3:
+        m = d[0] | static_cast<std::int64_t>(d[1]) << 16 | static_cast<std::int64_t>(d[2]) << 32;
+        break;
+    default:
+        return false;
     }
     *out = header_flag(o[0]) ? -m : m;
     return true;
@@ -116,7 +125,6 @@ int compare_numbers(Value x, Value y);
 // x + y and x - y for two integers; `self` is the context of an overflow
 // report (abort_value after it).  May collect.
 Value integer_add(Value self, Value x, Value y, bool subtract);
-
 
 // --- symbols ----------------------------------------------------------------------------
 // The operators are in core/names.h.  `div` and `mod` as listed word

@@ -21,14 +21,14 @@ namespace {
 // length is returned): the one-limb cases of product, division and root
 // skip the arena.
 inline std::uint64_t word_of(const Digit* x, int n) {
-  std::uint64_t v = 0;
-  for (int i = n - 1; i >= 0; --i) v = (v << 16) | x[i];
-  return v;
+    std::uint64_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = (v << 16) | x[i];
+    return v;
 }
 inline int store_word(std::uint64_t v, Digit* dst) {
-  int n = 0;
-  for (; v != 0; v >>= 16) dst[n++] = Digit(v);
-  return n;
+    int n = 0;
+    for (; v != 0; v >>= 16) dst[n++] = Digit(v);
+    return n;
 }
 
 }  // namespace
@@ -36,39 +36,39 @@ inline int store_word(std::uint64_t v, Digit* dst) {
 // ==== Digit loops ====================================================================
 
 Digit nat_add_n(Digit* x, int n, const Digit* y) {
-  unsigned char c = 0;
-  int i = 0;
-  for (; i + 4 <= n; i += 4) {
-    unsigned long long s;
-    c = __builtin_ia32_addcarryx_u64(c, load4(x + i), load4(y + i), &s);
-    store4(x + i, s);
-  }
-  unsigned cc = c;
-  for (; i < n; ++i) {
-    cc += unsigned(x[i]) + y[i];
-    x[i] = Digit(cc);
-    cc >>= 16;
-  }
-  return Digit(cc);
+    unsigned char c = 0;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        unsigned long long s;
+        c = __builtin_ia32_addcarryx_u64(c, load4(x + i), load4(y + i), &s);
+        store4(x + i, s);
+    }
+    unsigned cc = c;
+    for (; i < n; ++i) {
+        cc += unsigned(x[i]) + y[i];
+        x[i] = Digit(cc);
+        cc >>= 16;
+    }
+    return Digit(cc);
 }
 
 // r[0:n) = a[0:n) - b[0:n); r may be a or b (each Digit is read before
 // its place is written).  Returns the borrow out.
 static Digit sub_n_into(Digit* r, const Digit* a, const Digit* b, int n) {
-  unsigned char c = 0;
-  int i = 0;
-  for (; i + 4 <= n; i += 4) {
-    unsigned long long s;
-    c = _subborrow_u64(c, load4(a + i), load4(b + i), &s);
-    store4(r + i, s);
-  }
-  unsigned bb = c;
-  for (; i < n; ++i) {
-    unsigned t = unsigned(a[i]) - b[i] - bb;
-    r[i] = Digit(t);
-    bb = (t >> 16) & 1;
-  }
-  return Digit(bb);
+    unsigned char c = 0;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        unsigned long long s;
+        c = _subborrow_u64(c, load4(a + i), load4(b + i), &s);
+        store4(r + i, s);
+    }
+    unsigned bb = c;
+    for (; i < n; ++i) {
+        unsigned t = unsigned(a[i]) - b[i] - bb;
+        r[i] = Digit(t);
+        bb = (t >> 16) & 1;
+    }
+    return Digit(bb);
 }
 
 Digit nat_sub_n(Digit* x, int n, const Digit* y) { return sub_n_into(x, x, y, n); }
@@ -76,108 +76,108 @@ Digit nat_sub_n(Digit* x, int n, const Digit* y) { return sub_n_into(x, x, y, n)
 Digit nat_rsub_n(Digit* x, int n, const Digit* y) { return sub_n_into(x, y, x, n); }
 
 int nat_add_word(Digit* x, int n, Digit w) {
-  unsigned c = w;
-  for (int i = 0; i < n && c; ++i) {
-    c += x[i];
-    x[i] = Digit(c);
-    c >>= 16;
-  }
-  if (c) x[n++] = Digit(c);
-  return n;
+    unsigned c = w;
+    for (int i = 0; i < n && c; ++i) {
+        c += x[i];
+        x[i] = Digit(c);
+        c >>= 16;
+    }
+    if (c) x[n++] = Digit(c);
+    return n;
 }
 
 int nat_sub_word(Digit* x, int n, Digit w) {
-  if (n <= 0) return 0;
-  unsigned b = w;
-  for (int i = 0; i < n && b; ++i) {
-    unsigned t = unsigned(x[i]) - b;
-    x[i] = Digit(t);
-    b = (t >> 16) & 1;
-  }
-  return x[n - 1] == 0 ? n - 1 : n;
+    if (n <= 0) return 0;
+    unsigned b = w;
+    for (int i = 0; i < n && b; ++i) {
+        unsigned t = unsigned(x[i]) - b;
+        x[i] = Digit(t);
+        b = (t >> 16) & 1;
+    }
+    return x[n - 1] == 0 ? n - 1 : n;
 }
 
 void nat_copy(const Digit* src, int n, Digit* dst) {
-  if (n > 0) std::memmove(dst, src, std::size_t(n) * 2);
+    if (n > 0) std::memmove(dst, src, std::size_t(n) * 2);
 }
 
 void nat_copy_up(const Digit* src, int n, Digit* dst) {
-  if (n > 0) std::memmove(dst, src, std::size_t(n) * 2);
+    if (n > 0) std::memmove(dst, src, std::size_t(n) * 2);
 }
 
 int nat_cmp(const Digit* x, int m, const Digit* y, int n) {
-  if (m != n) return m < n ? -1 : 1;
-  int i = n;
-  for (; i >= 4; i -= 4) {
-    Limb a = load4(x + i - 4), b = load4(y + i - 4);
-    if (a != b) return a < b ? -1 : 1;
-  }
-  for (--i; i >= 0; --i)
-    if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
-  return 0;
+    if (m != n) return m < n ? -1 : 1;
+    int i = n;
+    for (; i >= 4; i -= 4) {
+        Limb a = load4(x + i - 4), b = load4(y + i - 4);
+        if (a != b) return a < b ? -1 : 1;
+    }
+    for (--i; i >= 0; --i)
+        if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
+    return 0;
 }
 
 int nat_shl_bits(Digit* x, int n, int b) {
-  if (b == 0 || n <= 0) return n;
-  Digit out = Digit(x[n - 1] >> (16 - b));
-  int i = n - 1;
-  // Digits i-3..i from a limb, the Digit below supplying the incoming bits.
-  for (; i >= 4; i -= 4) {
-    Limb v = load4(x + i - 3);
-    store4(x + i - 3, (v << b) | (Limb(x[i - 4]) >> (16 - b)));
-  }
-  for (; i > 0; --i) x[i] = Digit((x[i] << b) | (x[i - 1] >> (16 - b)));
-  x[0] = Digit(x[0] << b);
-  if (out) x[n++] = out;
-  return n;
+    if (b == 0 || n <= 0) return n;
+    Digit out = Digit(x[n - 1] >> (16 - b));
+    int i = n - 1;
+    // Digits i-3..i from a limb, the Digit below supplying the incoming bits.
+    for (; i >= 4; i -= 4) {
+        Limb v = load4(x + i - 3);
+        store4(x + i - 3, (v << b) | (Limb(x[i - 4]) >> (16 - b)));
+    }
+    for (; i > 0; --i) x[i] = Digit((x[i] << b) | (x[i - 1] >> (16 - b)));
+    x[0] = Digit(x[0] << b);
+    if (out) x[n++] = out;
+    return n;
 }
 
 int nat_shr_bits(Digit* x, int n, int b) {
-  if (b == 0 || n <= 0) return n;
-  int i = 0;
-  for (; i + 4 < n; i += 4) {
-    Limb v = load4(x + i);
-    store4(x + i, (v >> b) | (Limb(x[i + 4]) << (64 - b)));
-  }
-  for (; i < n - 1; ++i) x[i] = Digit((x[i] >> b) | (x[i + 1] << (16 - b)));
-  x[n - 1] = Digit(x[n - 1] >> b);
-  return x[n - 1] == 0 ? n - 1 : n;
+    if (b == 0 || n <= 0) return n;
+    int i = 0;
+    for (; i + 4 < n; i += 4) {
+        Limb v = load4(x + i);
+        store4(x + i, (v >> b) | (Limb(x[i + 4]) << (64 - b)));
+    }
+    for (; i < n - 1; ++i) x[i] = Digit((x[i] >> b) | (x[i + 1] << (16 - b)));
+    x[n - 1] = Digit(x[n - 1] >> b);
+    return x[n - 1] == 0 ? n - 1 : n;
 }
 
 void nat_fill(Digit* x, int n, Digit w) {
-  for (int i = 0; i < n; ++i) x[i] = w;
+    for (int i = 0; i < n; ++i) x[i] = w;
 }
 
 void nat_not(Digit* x, int n) {
-  for (int i = 0; i < n; ++i) x[i] = Digit(~x[i]);
+    for (int i = 0; i < n; ++i) x[i] = Digit(~x[i]);
 }
 
 void nat_and_n(Digit* x, int n, const Digit* y) {
-  for (int i = 0; i < n; ++i) x[i] &= y[i];
+    for (int i = 0; i < n; ++i) x[i] &= y[i];
 }
 void nat_or_n(Digit* x, int n, const Digit* y) {
-  for (int i = 0; i < n; ++i) x[i] |= y[i];
+    for (int i = 0; i < n; ++i) x[i] |= y[i];
 }
 void nat_xor_n(Digit* x, int n, const Digit* y) {
-  for (int i = 0; i < n; ++i) x[i] ^= y[i];
+    for (int i = 0; i < n; ++i) x[i] ^= y[i];
 }
 
 int nat_mul_word(const Digit* src, int n, Digit w, Digit* dst) {
-  if (n <= 0 || w == 0) return 0;
-  Limb c = 0;
-  int i = 0;
-  for (; i + 4 <= n; i += 4) {
-    u128 p = u128(load4(src + i)) * w + c;
-    store4(dst + i, Limb(p));
-    c = Limb(p >> 64);
-  }
-  for (; i < n; ++i) {
-    Limb p = Limb(src[i]) * w + c;
-    dst[i] = Digit(p);
-    c = p >> 16;
-  }
-  if (c) dst[n++] = Digit(c);
-  return n;
+    if (n <= 0 || w == 0) return 0;
+    Limb c = 0;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        u128 p = u128(load4(src + i)) * w + c;
+        store4(dst + i, Limb(p));
+        c = Limb(p >> 64);
+    }
+    for (; i < n; ++i) {
+        Limb p = Limb(src[i]) * w + c;
+        dst[i] = Digit(p);
+        c = p >> 16;
+    }
+    if (c) dst[n++] = Digit(c);
+    return n;
 }
 
 namespace {
@@ -186,56 +186,56 @@ namespace {
 // at a time, then four Digits per step by a preinverted 128 / 64 division
 // with the divisor shifted to the top of a limb.
 Digit divmod_word_loop(const Digit* x, int n, Digit w, Digit* q) {
-  unsigned r = 0;
-  int i = n - 1;
-  for (; i >= 0 && (i + 1) % 4 != 0; --i) {
-    unsigned t = (r << 16) | x[i];
-    if (q) q[i] = Digit(t / w);
-    r = t % w;
-  }
-  if (i < 0) return Digit(r);
-  int sh = 64 - std::bit_width(unsigned(w));  // 48..63
-  Limb d = Limb(w) << sh;
-  Limb v = reciprocal(d);
-  Limb rem = r;
-  for (; i >= 3; i -= 4) {
-    Limb u = load4(x + i - 3);
-    Limb rr;
-    Limb qi = div_2by1(rr, (rem << sh) | (u >> (64 - sh)), u << sh, d, v);
-    rem = rr >> sh;
-    if (q) store4(q + i - 3, qi);
-  }
-  return Digit(rem);
+    unsigned r = 0;
+    int i = n - 1;
+    for (; i >= 0 && (i + 1) % 4 != 0; --i) {
+        unsigned t = (r << 16) | x[i];
+        if (q) q[i] = Digit(t / w);
+        r = t % w;
+    }
+    if (i < 0) return Digit(r);
+    int sh = 64 - std::bit_width(unsigned(w));  // 48..63
+    Limb d = Limb(w) << sh;
+    Limb v = reciprocal(d);
+    Limb rem = r;
+    for (; i >= 3; i -= 4) {
+        Limb u = load4(x + i - 3);
+        Limb rr;
+        Limb qi = div_2by1(rr, (rem << sh) | (u >> (64 - sh)), u << sh, d, v);
+        rem = rr >> sh;
+        if (q) store4(q + i - 3, qi);
+    }
+    return Digit(rem);
 }
 
 }  // namespace
 
 int nat_divmod_word(Digit* x, int n, Digit w, Digit& r) {
-  if (w == 0 || n <= 0) {
-    r = 0;
-    return 0;
-  }
-  r = divmod_word_loop(x, n, w, x);
-  return x[n - 1] == 0 ? n - 1 : n;
+    if (w == 0 || n <= 0) {
+        r = 0;
+        return 0;
+    }
+    r = divmod_word_loop(x, n, w, x);
+    return x[n - 1] == 0 ? n - 1 : n;
 }
 
 Digit nat_mod_word(const Digit* x, int n, Digit w) {
-  if (w == 0 || n <= 0) return 0;
-  return divmod_word_loop(x, n, w, nullptr);
+    if (w == 0 || n <= 0) return 0;
+    return divmod_word_loop(x, n, w, nullptr);
 }
 
 int nat_from_u32(std::uint32_t v, Digit* dst) {
-  if (v == 0) return 0;
-  dst[0] = Digit(v);
-  if (v < 65536) return 1;
-  dst[1] = Digit(v >> 16);
-  return 2;
+    if (v == 0) return 0;
+    dst[0] = Digit(v);
+    if (v < 65536) return 1;
+    dst[1] = Digit(v >> 16);
+    return 2;
 }
 
 std::uint32_t nat_to_u32(const Digit* x, int n) {
-  if (n <= 0) return 0;
-  if (n == 1) return x[0];
-  return x[0] | (std::uint32_t(x[1]) << 16);
+    if (n <= 0) return 0;
+    if (n == 1) return x[0];
+    return x[0] | (std::uint32_t(x[1]) << 16);
 }
 
 Digit isqrt32(std::uint32_t v) { return Digit(isqrt64(v)); }
@@ -244,306 +244,298 @@ int word_bit_length(Digit w) { return std::bit_width(unsigned(w)); }
 
 int word_hex_length(Digit w) { return (std::bit_width(unsigned(w)) + 3) / 4; }
 
-int u32_bit_length(Digit low, Digit high) {
-  return high ? 16 + word_bit_length(high) : word_bit_length(low);
-}
+int u32_bit_length(Digit low, Digit high) { return high ? 16 + word_bit_length(high) : word_bit_length(low); }
 
 // ==== Multi-precision routines =========================================================
 
 int nat_shift_long(Digit* x, int n, std::int32_t s) {
-  if (s == 0 || n <= 0) return n;
-  if (s > 0) {
-    int a = s / 16, b = s % 16;
-    nat_copy_up(x, n, x + a);
-    int len = nat_shl_bits(x + a, n, b);
-    nat_fill(x, a, 0);
-    return len + a;
-  }
-  std::int64_t t = -std::int64_t(s);
-  if (t / 16 >= n) return 0;
-  int a = int(t / 16), b = int(t % 16);
-  nat_copy(x + a, n - a, x);
-  return nat_shr_bits(x, n - a, b);
+    if (s == 0 || n <= 0) return n;
+    if (s > 0) {
+        int a = s / 16, b = s % 16;
+        nat_copy_up(x, n, x + a);
+        int len = nat_shl_bits(x + a, n, b);
+        nat_fill(x, a, 0);
+        return len + a;
+    }
+    std::int64_t t = -std::int64_t(s);
+    if (t / 16 >= n) return 0;
+    int a = int(t / 16), b = int(t % 16);
+    nat_copy(x + a, n - a, x);
+    return nat_shr_bits(x, n - a, b);
 }
 
 int nat_shift(Digit* x, int n, int s) { return nat_shift_long(x, n, s); }
 
 int nat_add(Digit* x, int m, const Digit* y, int n) {
-  int len;
-  Digit c;
-  if (m < n) {
-    nat_copy(y + m, n - m, x + m);
-    c = nat_add_n(x, m, y);
-    len = n;
-    for (int i = m; i < n && c; ++i) c = ++x[i] == 0;
-  } else {
-    c = nat_add_n(x, n, y);
-    len = m;
-    for (int i = n; i < m && c; ++i) c = ++x[i] == 0;
-  }
-  if (c) x[len++] = 1;
-  return len;
+    int len;
+    Digit c;
+    if (m < n) {
+        nat_copy(y + m, n - m, x + m);
+        c = nat_add_n(x, m, y);
+        len = n;
+        for (int i = m; i < n && c; ++i) c = ++x[i] == 0;
+    } else {
+        c = nat_add_n(x, n, y);
+        len = m;
+        for (int i = n; i < m && c; ++i) c = ++x[i] == 0;
+    }
+    if (c) x[len++] = 1;
+    return len;
 }
 
 int nat_sub(Digit* x, int m, const Digit* y, int n) {
-  Digit b = nat_sub_n(x, n, y);
-  for (int i = n; i < m && b; ++i) b = x[i]-- == 0;
-  while (m > 0 && x[m - 1] == 0) --m;
-  return m;
+    Digit b = nat_sub_n(x, n, y);
+    for (int i = n; i < m && b; ++i) b = x[i]-- == 0;
+    while (m > 0 && x[m - 1] == 0) --m;
+    return m;
 }
 
 int nat_rsub(Digit* x, int m, const Digit* y, int n) {
-  Digit b = nat_rsub_n(x, m, y);
-  for (int i = m; i < n; ++i) {
-    unsigned t = unsigned(y[i]) - b;
-    x[i] = Digit(t);
-    b = (t >> 16) & 1;
-  }
-  while (n > 0 && x[n - 1] == 0) --n;
-  return n;
+    Digit b = nat_rsub_n(x, m, y);
+    for (int i = m; i < n; ++i) {
+        unsigned t = unsigned(y[i]) - b;
+        x[i] = Digit(t);
+        b = (t >> 16) & 1;
+    }
+    while (n > 0 && x[n - 1] == 0) --n;
+    return n;
 }
 
 int nat_mul(const Digit* x, int m, const Digit* y, int n, Digit* dst, Digit* work) {
-  if (m <= 0 || n <= 0) return 0;
-  if (n == 1) return nat_mul_word(x, m, y[0], dst);
-  if (m == 1) return nat_mul_word(y, n, x[0], dst);
-  int len = m + n;
-  if (m <= 4 && n <= 4) {
-    u128 p = u128(word_of(x, m)) * word_of(y, n);
-    for (int i = 0; i < len; ++i, p >>= 16) dst[i] = Digit(p);
-    return dst[len - 1] == 0 ? len - 1 : len;
-  }
-  if (m <= 16 && n <= 16) {
-    // Up to four limbs each: the schoolbook product on the stack, without
-    // the arena and the row calls (their set-up cost more than the product).
-    Limb a[4] = {}, b[4] = {}, r[8] = {};
-    std::memcpy(a, x, std::size_t(m) * 2);
-    std::memcpy(b, y, std::size_t(n) * 2);
-    const int an = (m + 3) / 4, bn = (n + 3) / 4;
-    for (int j = 0; j < bn; ++j) {
-      Limb c = 0;
-      for (int i = 0; i < an; ++i) {
-        u128 p = u128(a[i]) * b[j] + r[i + j] + c;
-        r[i + j] = Limb(p);
-        c = Limb(p >> 64);
-      }
-      r[an + j] = c;
+    if (m <= 0 || n <= 0) return 0;
+    if (n == 1) return nat_mul_word(x, m, y[0], dst);
+    if (m == 1) return nat_mul_word(y, n, x[0], dst);
+    int len = m + n;
+    if (m <= 4 && n <= 4) {
+        u128 p = u128(word_of(x, m)) * word_of(y, n);
+        for (int i = 0; i < len; ++i, p >>= 16) dst[i] = Digit(p);
+        return dst[len - 1] == 0 ? len - 1 : len;
     }
-    std::memcpy(dst, r, std::size_t(len) * 2);
-    return dst[len - 1] == 0 ? len - 1 : len;
-  }
-  std::size_t mark = arena_top;
-  Limb* a = take((m + 3) / 4);
-  int an = to_limbs(a, x, m);
-  const Limb* b = a;
-  int bn = an;
-  if (x != y || m != n) {
-    Limb* bb = take((n + 3) / 4);
-    bn = to_limbs(bb, y, n);
-    b = bb;
-  }
-  Limb* r = take(std::size_t(an) + bn);
-  lmul(r, a, an, b, bn);
-  // The product is below 65536^(m+n): exactly m + n Digits, the top maybe 0.
-  std::memcpy(dst, r, std::size_t(m + n) * 2);
-  arena_top = mark;
-  if (dst[len - 1] == 0) --len;
-  return len;
+    if (m <= 16 && n <= 16) {
+        // Up to four limbs each: the schoolbook product on the stack, without
+        // the arena and the row calls (their set-up cost more than the product).
+        Limb a[4] = {}, b[4] = {}, r[8] = {};
+        std::memcpy(a, x, std::size_t(m) * 2);
+        std::memcpy(b, y, std::size_t(n) * 2);
+        const int an = (m + 3) / 4, bn = (n + 3) / 4;
+        for (int j = 0; j < bn; ++j) {
+            Limb c = 0;
+            for (int i = 0; i < an; ++i) {
+                u128 p = u128(a[i]) * b[j] + r[i + j] + c;
+                r[i + j] = Limb(p);
+                c = Limb(p >> 64);
+            }
+            r[an + j] = c;
+        }
+        std::memcpy(dst, r, std::size_t(len) * 2);
+        return dst[len - 1] == 0 ? len - 1 : len;
+    }
+    std::size_t mark = arena_top;
+    Limb* a = take((m + 3) / 4);
+    int an = to_limbs(a, x, m);
+    const Limb* b = a;
+    int bn = an;
+    if (x != y || m != n) {
+        Limb* bb = take((n + 3) / 4);
+        bn = to_limbs(bb, y, n);
+        b = bb;
+    }
+    Limb* r = take(std::size_t(an) + bn);
+    lmul(r, a, an, b, bn);
+    // The product is below 65536^(m+n): exactly m + n Digits, the top maybe 0.
+    std::memcpy(dst, r, std::size_t(m + n) * 2);
+    arena_top = mark;
+    if (dst[len - 1] == 0) --len;
+    return len;
 }
 
 int nat_divmod(Digit* x, int m, const Digit* y, int n, Digit* q, int& r, Digit* work) {
-  if (n <= 0) {
-    r = 0;
-    return 0;
-  }
-  if (m < n || (m == n && nat_cmp(x, m, y, n) < 0)) {
-    r = m;
-    return 0;
-  }
-  Digit* qd = (q == work) ? nullptr : q;
-  int rn;
-  if (m <= 8 && n <= 4) {
-    // A dividend of two limbs at most by one limb: two hardware divisions
-    // (the high limb first, so that the second quotient fits a limb).
-    const std::uint64_t d = word_of(y, n);
-    const std::uint64_t hi = m > 4 ? word_of(x + 4, m - 4) : 0;
-    const std::uint64_t lo = word_of(x, m < 4 ? m : 4);
-    std::uint64_t qh = hi / d, rem = hi % d, ql;
-    __asm__("divq %4" : "=a"(ql), "=d"(rem) : "a"(lo), "d"(rem), "rm"(d) : "cc");
-    int qn;
-    if (qd) {
-      qn = qh ? 4 + store_word(qh, qd + 4) : store_word(ql, qd);
-      if (qh) {
-        for (int i = 0; i < 4; ++i, ql >>= 16) qd[i] = Digit(ql);
-      }
-    } else {
-      qn = qh ? 4 + (std::bit_width(qh) + 15) / 16 : (std::bit_width(ql) + 15) / 16;
+    if (n <= 0) {
+        r = 0;
+        return 0;
     }
-    rn = store_word(rem, x);
+    if (m < n || (m == n && nat_cmp(x, m, y, n) < 0)) {
+        r = m;
+        return 0;
+    }
+    Digit* qd = (q == work) ? nullptr : q;
+    int rn;
+    if (m <= 8 && n <= 4) {
+        // A dividend of two limbs at most by one limb: two hardware divisions
+        // (the high limb first, so that the second quotient fits a limb).
+        const std::uint64_t d = word_of(y, n);
+        const std::uint64_t hi = m > 4 ? word_of(x + 4, m - 4) : 0;
+        const std::uint64_t lo = word_of(x, m < 4 ? m : 4);
+        std::uint64_t qh = hi / d, rem = hi % d, ql;
+        __asm__("divq %4" : "=a"(ql), "=d"(rem) : "a"(lo), "d"(rem), "rm"(d) : "cc");
+        int qn;
+        if (qd) {
+            qn = qh ? 4 + store_word(qh, qd + 4) : store_word(ql, qd);
+            if (qh) {
+                for (int i = 0; i < 4; ++i, ql >>= 16) qd[i] = Digit(ql);
+            }
+        } else {
+            qn = qh ? 4 + (std::bit_width(qh) + 15) / 16 : (std::bit_width(ql) + 15) / 16;
+        }
+        rn = store_word(rem, x);
+        nat_fill(x + rn, m - rn, 0);
+        r = rn;
+        return qn;
+    }
+    int qn = div_digits(x, m, y, n, qd, x, &rn);
     nat_fill(x + rn, m - rn, 0);
     r = rn;
     return qn;
-  }
-  int qn = div_digits(x, m, y, n, qd, x, &rn);
-  nat_fill(x + rn, m - rn, 0);
-  r = rn;
-  return qn;
 }
 
 int nat_mod(Digit* x, int m, const Digit* y, int n, Digit* work) {
-  int r;
-  nat_divmod(x, m, y, n, nullptr, r, work);
-  return r;
+    int r;
+    nat_divmod(x, m, y, n, nullptr, r, work);
+    return r;
 }
 
-int nat_mul_high(int k, const Digit* x, int m, const Digit* y, int n, Digit* dst,
-                 Digit* work) {
-  if (m <= 0 || n <= 0 || m + n <= k) return 0;
-  if (k < 0) k = 0;
-  std::size_t mark = arena_top;
-  Limb* a = take((m + 3) / 4);
-  int an = to_limbs(a, x, m);
-  const Limb* b = a;
-  int bn = an;
-  if (x != y || m != n) {
-    Limb* bb = take((n + 3) / 4);
-    bn = to_limbs(bb, y, n);
-    b = bb;
-  }
-  Limb* r = take(std::size_t(an) + bn);
-  lmul(r, a, an, b, bn);
-  int len = m + n - k;
-  std::memcpy(dst, reinterpret_cast<const unsigned char*>(r) + 2 * std::size_t(k),
-              std::size_t(len) * 2);
-  arena_top = mark;
-  while (len > 0 && dst[len - 1] == 0) --len;
-  return len;
+int nat_mul_high(int k, const Digit* x, int m, const Digit* y, int n, Digit* dst, Digit* work) {
+    if (m <= 0 || n <= 0 || m + n <= k) return 0;
+    if (k < 0) k = 0;
+    std::size_t mark = arena_top;
+    Limb* a = take((m + 3) / 4);
+    int an = to_limbs(a, x, m);
+    const Limb* b = a;
+    int bn = an;
+    if (x != y || m != n) {
+        Limb* bb = take((n + 3) / 4);
+        bn = to_limbs(bb, y, n);
+        b = bb;
+    }
+    Limb* r = take(std::size_t(an) + bn);
+    lmul(r, a, an, b, bn);
+    int len = m + n - k;
+    std::memcpy(dst, reinterpret_cast<const unsigned char*>(r) + 2 * std::size_t(k), std::size_t(len) * 2);
+    arena_top = mark;
+    while (len > 0 && dst[len - 1] == 0) --len;
+    return len;
 }
 
-int nat_div_scaled(int k, const Digit* x, int m, const Digit* y, int n, Digit* q,
-                   Digit* work) {
-  if (m <= 0 || n <= 0) return 0;
-  if (k < 0) k = 0;
-  int an = m + k;
-  if (an < n) return 0;
-  std::size_t dmark = digit_arena_top;
-  Digit* a = take_digits(an);
-  nat_fill(a, k, 0);
-  nat_copy(x, m, a + k);
-  int qn = 0;
-  if (an > n || nat_cmp(a, an, y, n) >= 0) qn = div_digits(a, an, y, n, q, nullptr, nullptr);
-  digit_arena_top = dmark;
-  return qn;
+int nat_div_scaled(int k, const Digit* x, int m, const Digit* y, int n, Digit* q, Digit* work) {
+    if (m <= 0 || n <= 0) return 0;
+    if (k < 0) k = 0;
+    int an = m + k;
+    if (an < n) return 0;
+    std::size_t dmark = digit_arena_top;
+    Digit* a = take_digits(an);
+    nat_fill(a, k, 0);
+    nat_copy(x, m, a + k);
+    int qn = 0;
+    if (an > n || nat_cmp(a, an, y, n) >= 0) qn = div_digits(a, an, y, n, q, nullptr, nullptr);
+    digit_arena_top = dmark;
+    return qn;
 }
 
 Digit word_gcd(Digit a, Digit b) {
-  while (b) {
-    Digit t = a % b;
-    a = b;
-    b = t;
-  }
-  return a;
+    while (b) {
+        Digit t = a % b;
+        a = b;
+        b = t;
+    }
+    return a;
 }
 
 int nat_gcd(Digit* x, int m, Digit* y, int n, Digit* work) {
-  if (n <= 0) return m;
-  if (m <= 0) {
-    nat_copy(y, n, x);
-    return n;
-  }
-  std::size_t mark = arena_top;
-  int cap = (m > n ? m : n) / 4 + 2;
-  Limb* a = take(cap);
-  Limb* b = take(cap);
-  int an = to_limbs(a, x, m), bn = to_limbs(b, y, n);
-  int rn;
-  Limb* g = lgcd(a, an, b, bn, &rn);
-  int len = from_limbs(x, g, rn);
-  arena_top = mark;
-  return len;
+    if (n <= 0) return m;
+    if (m <= 0) {
+        nat_copy(y, n, x);
+        return n;
+    }
+    std::size_t mark = arena_top;
+    int cap = (m > n ? m : n) / 4 + 2;
+    Limb* a = take(cap);
+    Limb* b = take(cap);
+    int an = to_limbs(a, x, m), bn = to_limbs(b, y, n);
+    int rn;
+    Limb* g = lgcd(a, an, b, bn, &rn);
+    int len = from_limbs(x, g, rn);
+    arena_top = mark;
+    return len;
 }
 
-int nat_gcd_cofactor(Digit* a, int na, Digit* b, int nb, Digit* u, int* nu, bool* u_negative,
-                     Digit* work) {
-  std::size_t mark = arena_top;
-  int cap = na / 4 + 2;
-  Limb* al = take(cap);
-  Limb* bl = take(cap);
-  Limb* ul = take(cap);
-  int an = to_limbs(al, a, na), bn = to_limbs(bl, b, nb);
-  bn = limbs_norm(bl, bn);
-  int gn, un;
-  Limb* g = lgcd_cofactor(al, an, bl, bn, &gn, ul, &un, u_negative);
-  *nu = from_limbs(u, ul, un);
-  int len = from_limbs(a, g, gn);
-  arena_top = mark;
-  return len;
+int nat_gcd_cofactor(Digit* a, int na, Digit* b, int nb, Digit* u, int* nu, bool* u_negative, Digit* work) {
+    std::size_t mark = arena_top;
+    int cap = na / 4 + 2;
+    Limb* al = take(cap);
+    Limb* bl = take(cap);
+    Limb* ul = take(cap);
+    int an = to_limbs(al, a, na), bn = to_limbs(bl, b, nb);
+    bn = limbs_norm(bl, bn);
+    int gn, un;
+    Limb* g = lgcd_cofactor(al, an, bl, bn, &gn, ul, &un, u_negative);
+    *nu = from_limbs(u, ul, un);
+    int len = from_limbs(a, g, gn);
+    arena_top = mark;
+    return len;
 }
 
 int nat_pow_word(const Digit* x, int m, Digit e, Digit* dst, Digit* t, Digit* work) {
-  if (e == 0) {
-    dst[0] = 1;
-    return 1;
-  }
-  if (m <= 0) return 0;
-  nat_copy(x, m, dst);
-  int len = m;
-  for (int bit = word_bit_length(e) - 2; bit >= 0; --bit) {
-    int tl = nat_mul(dst, len, dst, len, t, work);
-    if ((e >> bit) & 1)
-      len = nat_mul(t, tl, x, m, dst, work);
-    else {
-      nat_copy(t, tl, dst);
-      len = tl;
+    if (e == 0) {
+        dst[0] = 1;
+        return 1;
     }
-  }
-  return len;
+    if (m <= 0) return 0;
+    nat_copy(x, m, dst);
+    int len = m;
+    for (int bit = word_bit_length(e) - 2; bit >= 0; --bit) {
+        int tl = nat_mul(dst, len, dst, len, t, work);
+        if ((e >> bit) & 1) len = nat_mul(t, tl, x, m, dst, work);
+        else {
+            nat_copy(t, tl, dst);
+            len = tl;
+        }
+    }
+    return len;
 }
 
 int nat_pow_digit_trunc(int a, Digit b, Digit e, Digit* dst, int& g, Digit* work) {
-  g = 0;
-  if (e == 0) {
-    dst[0] = 1;
-    return 1;
-  }
-  if (b == 0) return 0;
-  if (a < 1) a = 1;
-  std::size_t dmark = digit_arena_top;
-  Digit* cur = take_digits(std::size_t(a) + 1);
-  Digit* sq = take_digits(2 * std::size_t(a) + 2);
-  cur[0] = b;
-  int len = 1;
-  for (int bit = word_bit_length(e) - 2; bit >= 0; --bit) {
-    int sl = nat_mul(cur, len, cur, len, sq, nullptr);
-    g *= 2;
-    int drop = sl > a ? sl - a : 0;
-    nat_copy(sq + drop, sl - drop, cur);
-    len = sl - drop;
-    g += drop;
-    if ((e >> bit) & 1) {
-      len = nat_mul_word(cur, len, b, cur);
-      if (len == a + 1) {
-        nat_copy(cur + 1, a, cur);
-        len = a;
-        g += 1;
-      }
+    g = 0;
+    if (e == 0) {
+        dst[0] = 1;
+        return 1;
     }
-  }
-  nat_copy(cur, len, dst);
-  digit_arena_top = dmark;
-  return len;
+    if (b == 0) return 0;
+    if (a < 1) a = 1;
+    std::size_t dmark = digit_arena_top;
+    Digit* cur = take_digits(std::size_t(a) + 1);
+    Digit* sq = take_digits(2 * std::size_t(a) + 2);
+    cur[0] = b;
+    int len = 1;
+    for (int bit = word_bit_length(e) - 2; bit >= 0; --bit) {
+        int sl = nat_mul(cur, len, cur, len, sq, nullptr);
+        g *= 2;
+        int drop = sl > a ? sl - a : 0;
+        nat_copy(sq + drop, sl - drop, cur);
+        len = sl - drop;
+        g += drop;
+        if ((e >> bit) & 1) {
+            len = nat_mul_word(cur, len, b, cur);
+            if (len == a + 1) {
+                nat_copy(cur + 1, a, cur);
+                len = a;
+                g += 1;
+            }
+        }
+    }
+    nat_copy(cur, len, dst);
+    digit_arena_top = dmark;
+    return len;
 }
 
 int nat_isqrt(Digit* x, int m, Digit* root, Digit* work) {
-  if (m <= 2) return nat_from_u32(isqrt32(nat_to_u32(x, m)), root);
-  if (m <= 4) return store_word(isqrt64(word_of(x, m)), root);
-  std::size_t mark = arena_top;
-  Limb* a = take((m + 3) / 4);
-  int an = to_limbs(a, x, m);
-  Limb* r = take(std::size_t(an) / 2 + 2);
-  int rn = lisqrt(r, a, an);
-  int len = from_limbs(root, r, rn);
-  arena_top = mark;
-  return len;
+    if (m <= 2) return nat_from_u32(isqrt32(nat_to_u32(x, m)), root);
+    if (m <= 4) return store_word(isqrt64(word_of(x, m)), root);
+    std::size_t mark = arena_top;
+    Limb* a = take((m + 3) / 4);
+    int an = to_limbs(a, x, m);
+    Limb* r = take(std::size_t(an) / 2 + 2);
+    int rn = lisqrt(r, a, an);
+    int len = from_limbs(root, r, rn);
+    arena_top = mark;
+    return len;
 }
-

@@ -105,26 +105,22 @@ int nat_sub(Digit* x, int m, const Digit* y, int n);
 int nat_rsub(Digit* x, int m, const Digit* y, int n);
 // dst[0:m+n) = x * y, dst disjoint from x and y; returns the length.
 // x == y with m == n squares. work is not used.
-int nat_mul(const Digit* x, int m, const Digit* y, int n, Digit* dst,
-            Digit* work);
+int nat_mul(const Digit* x, int m, const Digit* y, int n, Digit* dst, Digit* work);
 // q = x div y, x = x mod y in place, r = remainder length; returns the
 // quotient length. y != 0 (n == 0 returns 0 with r = 0). When x < y, q is not
 // written, x is unchanged and r = m. Otherwise q gets exactly the quotient
 // length Digits (at most m - n + 1), x[0:r) the remainder and x[r:m) is
 // cleared. q == work or q == nullptr discards the quotient. work is not used.
-int nat_divmod(Digit* x, int m, const Digit* y, int n, Digit* q, int& r,
-               Digit* work);
+int nat_divmod(Digit* x, int m, const Digit* y, int n, Digit* q, int& r, Digit* work);
 // x = x mod y in place (x[r:m) cleared); returns the remainder length r.
 // work is not used.
 int nat_mod(Digit* x, int m, const Digit* y, int n, Digit* work);
 // dst = floor(x * y / 65536^k) (k >= 0; room m + n - k); 0 when m == 0,
 // n == 0 or m + n <= k. dst may overlap x or y. work is not used.
-int nat_mul_high(int k, const Digit* x, int m, const Digit* y, int n,
-                 Digit* dst, Digit* work);
+int nat_mul_high(int k, const Digit* x, int m, const Digit* y, int n, Digit* dst, Digit* work);
 // q = floor(x * 65536^k / y) (y != 0, room k + m - n + 1); x unchanged, the
 // remainder is discarded; returns the quotient length. work is not used.
-int nat_div_scaled(int k, const Digit* x, int m, const Digit* y, int n,
-                   Digit* q, Digit* work);
+int nat_div_scaled(int k, const Digit* x, int m, const Digit* y, int n, Digit* q, Digit* work);
 // gcd(a, b) by Euclid's remainder loop; word_gcd(a, 0) = a.
 Digit word_gcd(Digit a, Digit b);
 // x = gcd(x, y) (room max(m, n) when m == 0, else m); y may be overwritten;
@@ -138,17 +134,14 @@ int nat_gcd(Digit* x, int m, Digit* y, int n, Digit* work);
 // gcd is left in a (room na), |u| in u (room na) with its length in *nu and
 // its sign in *u_negative; b is overwritten; returns the gcd's length.
 // work is not used.
-int nat_gcd_cofactor(Digit* a, int na, Digit* b, int nb, Digit* u, int* nu, bool* u_negative,
-                     Digit* work);
+int nat_gcd_cofactor(Digit* a, int na, Digit* b, int nb, Digit* u, int* nu, bool* u_negative, Digit* work);
 // dst = x^e (e == 0 gives 1, also for x == 0); dst, t and work each have
 // room for the result (callers size-check first); x disjoint from them.
-int nat_pow_word(const Digit* x, int m, Digit e, Digit* dst, Digit* t,
-                 Digit* work);
+int nat_pow_word(const Digit* x, int m, Digit e, Digit* dst, Digit* t, Digit* work);
 // b^e cut to its top a Digits at every step (a >= 1): b^e >= dst * 65536^g
 // with g the count of dropped Digits; dst room a; returns the length.
 // work is not used.
-int nat_pow_digit_trunc(int a, Digit b, Digit e, Digit* dst, int& g,
-                        Digit* work);
+int nat_pow_digit_trunc(int a, Digit b, Digit e, Digit* dst, int& g, Digit* work);
 // root = floor(sqrt(x)), room (m + 1) / 2; x unchanged; returns the root
 // length. work is not used.
 int nat_isqrt(Digit* x, int m, Digit* root, Digit* work);

@@ -19,8 +19,7 @@
 
 #include "arith/nat.h"
 
-static_assert(std::endian::native == std::endian::little,
-              "four Digits must read as one little-endian 64-bit limb");
+static_assert(std::endian::native == std::endian::little, "four Digits must read as one little-endian 64-bit limb");
 
 namespace nat_limbs {
 
@@ -101,91 +100,89 @@ extern Digit digit_arena[kDigitArenaSize];
 extern std::size_t digit_arena_top;
 
 inline Limb* take(std::size_t n) {
-  if (n > kArenaLimbs - arena_top) __builtin_trap();  // operands beyond limits
-  Limb* p = arena + arena_top;
-  arena_top += n;
-  return p;
+    if (n > kArenaLimbs - arena_top) __builtin_trap();  // operands beyond limits
+    Limb* p = arena + arena_top;
+    arena_top += n;
+    return p;
 }
 
 inline Digit* take_digits(std::size_t n) {
-  if (n > kDigitArenaSize - digit_arena_top) __builtin_trap();
-  Digit* p = digit_arena + digit_arena_top;
-  digit_arena_top += n;
-  return p;
+    if (n > kDigitArenaSize - digit_arena_top) __builtin_trap();
+    Digit* p = digit_arena + digit_arena_top;
+    digit_arena_top += n;
+    return p;
 }
 
 // ---- Small helpers ----------------------------------------------------------------
 
 inline Limb load4(const Digit* p) {
-  Limb v;
-  std::memcpy(&v, p, 8);
-  return v;
+    Limb v;
+    std::memcpy(&v, p, 8);
+    return v;
 }
 inline void store4(Digit* p, Limb v) { std::memcpy(p, &v, 8); }
 
 inline int limbs_norm(const Limb* a, int n) {
-  while (n > 0 && a[n - 1] == 0) --n;
-  return n;
+    while (n > 0 && a[n - 1] == 0) --n;
+    return n;
 }
 
 // a[0:ceil(n/4)) = x[0:n), top limb zero-padded; returns the limb count.
 inline int to_limbs(Limb* a, const Digit* x, int n) {
-  int ln = (n + 3) / 4;
-  if (ln > 0) a[ln - 1] = 0;
-  std::memcpy(a, x, std::size_t(n) * 2);
-  return ln;
+    int ln = (n + 3) / 4;
+    if (ln > 0) a[ln - 1] = 0;
+    std::memcpy(a, x, std::size_t(n) * 2);
+    return ln;
 }
 
 // Normalised Digit length of a[0:ln).
 inline int limbs_digit_length(const Limb* a, int ln) {
-  ln = limbs_norm(a, ln);
-  if (ln == 0) return 0;
-  return 4 * (ln - 1) + (std::bit_width(a[ln - 1]) + 15) / 16;
+    ln = limbs_norm(a, ln);
+    if (ln == 0) return 0;
+    return 4 * (ln - 1) + (std::bit_width(a[ln - 1]) + 15) / 16;
 }
 
 // dst = a[0:ln) as Digits; writes only the normalised length.
 inline int from_limbs(Digit* dst, const Limb* a, int ln) {
-  int n = limbs_digit_length(a, ln);
-  std::memcpy(dst, a, std::size_t(n) * 2);
-  return n;
+    int n = limbs_digit_length(a, ln);
+    std::memcpy(dst, a, std::size_t(n) * 2);
+    return n;
 }
 
 inline void lzero(Limb* r, int n) {
-  if (n > 0) std::memset(r, 0, std::size_t(n) * 8);
+    if (n > 0) std::memset(r, 0, std::size_t(n) * 8);
 }
 inline void lcopy(Limb* r, const Limb* a, int n) {
-  if (n > 0) std::memmove(r, a, std::size_t(n) * 8);
+    if (n > 0) std::memmove(r, a, std::size_t(n) * 8);
 }
 
 inline int lcmp(const Limb* a, int an, const Limb* b, int bn) {
-  if (an != bn) return an < bn ? -1 : 1;
-  for (int i = an - 1; i >= 0; --i)
-    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
-  return 0;
+    if (an != bn) return an < bn ? -1 : 1;
+    for (int i = an - 1; i >= 0; --i)
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    return 0;
 }
 
 // Division of a two-limb number by a normalised limb d (top bit set) with the
 // reciprocal v = floor((2^128 - 1) / d) - 2^64 (Moller and Granlund,
 // "Improved division by invariant integers", algorithm 4). Needs u1 < d.
-inline Limb reciprocal(Limb d) {
-  return Limb(((u128(~d) << 64) | ~Limb(0)) / d);
-}
+inline Limb reciprocal(Limb d) { return Limb(((u128(~d) << 64) | ~Limb(0)) / d); }
 
 inline Limb div_2by1(Limb& rem, Limb u1, Limb u0, Limb d, Limb v) {
-  u128 q = u128(v) * u1 + ((u128(u1) << 64) | u0);
-  Limb q1 = Limb(q >> 64) + 1;
-  Limb q0 = Limb(q);
-  Limb r = u0 - q1 * d;
-  if (r > q0) {
-    --q1;
-    r += d;
-  }
-  if (r >= d) {
-    ++q1;
-    r -= d;
-  }
-  rem = r;
-  return q1;
+    u128 q = u128(v) * u1 + ((u128(u1) << 64) | u0);
+    Limb q1 = Limb(q >> 64) + 1;
+    Limb q0 = Limb(q);
+    Limb r = u0 - q1 * d;
+    if (r > q0) {
+        --q1;
+        r += d;
+    }
+    if (r >= d) {
+        ++q1;
+        r -= d;
+    }
+    rem = r;
+    return q1;
 }
 
 // ---- Limb loops (nat_mul.cpp) --------------------------------------------------------
@@ -241,8 +238,7 @@ Limb* lgcd(Limb* a, int an, Limb* b, int bn, int* rn);
 // Extended Euclid on a > b >= 0 with the cofactors of b (see nat_gcd_cofactor);
 // a and b have room an + 1 and are overwritten; returns a or b, holding the
 // gcd of length *gn; u (room an) gets |u|, *u_negative its sign.
-Limb* lgcd_cofactor(Limb* a, int an, Limb* b, int bn, int* gn, Limb* u, int* un,
-                    bool* u_negative);
+Limb* lgcd_cofactor(Limb* a, int an, Limb* b, int bn, int* gn, Limb* u, int* un, bool* u_negative);
 // a[0:m) / d[0:n) on Digits, m >= n >= 1: quotient to q (if q), remainder to
 // rem (if rem, length in *rn); returns the quotient length.
 int div_digits(const Digit* a, int m, const Digit* d, int n, Digit* q, Digit* rem, int* rn);

@@ -17,7 +17,6 @@ std::size_t arena_top = 0;
 Digit digit_arena[kDigitArenaSize];
 std::size_t digit_arena_top = 0;
 
-
 // ---- Limb loops -----------------------------------------------------------------
 
 // The element-wise add and subtract run four limbs per pass on one adc (sbb)
@@ -27,26 +26,26 @@ std::size_t digit_arena_top = 0;
 // Each limb of a and b is read before its place in r is written, so r may
 // be a or b.
 // One pass of the loop below with the carry instruction `op` (adc or sbb).
-#define QALDOR_ADDSUB_4_PASSES(op)                                  \
-  "xor %k[t0], %k[t0]\n\t"                                          \
-  "1:\n\t"                                                          \
-  "mov (%[a]), %[t0]\n\t"                                           \
-  "mov 8(%[a]), %[t1]\n\t" op " (%[b]), %[t0]\n\t" op              \
-  " 8(%[b]), %[t1]\n\t"                                             \
-  "mov %[t0], (%[r])\n\t"                                           \
-  "mov %[t1], 8(%[r])\n\t"                                          \
-  "mov 16(%[a]), %[t0]\n\t"                                         \
-  "mov 24(%[a]), %[t1]\n\t" op " 16(%[b]), %[t0]\n\t" op           \
-  " 24(%[b]), %[t1]\n\t"                                            \
-  "mov %[t0], 16(%[r])\n\t"                                         \
-  "mov %[t1], 24(%[r])\n\t"                                         \
-  "lea 32(%[a]), %[a]\n\t"                                          \
-  "lea 32(%[b]), %[b]\n\t"                                          \
-  "lea 32(%[r]), %[r]\n\t"                                          \
-  "dec %[q]\n\t"                                                    \
-  "jnz 1b\n\t"                                                      \
-  "setc %[c]\n\t"
-#define QALDOR_ADDSUB_OPERANDS                                                         \
+#define QALDOR_ADDSUB_4_PASSES(op)                         \
+    "xor %k[t0], %k[t0]\n\t"                               \
+    "1:\n\t"                                               \
+    "mov (%[a]), %[t0]\n\t"                                \
+    "mov 8(%[a]), %[t1]\n\t" op " (%[b]), %[t0]\n\t" op    \
+    " 8(%[b]), %[t1]\n\t"                                  \
+    "mov %[t0], (%[r])\n\t"                                \
+    "mov %[t1], 8(%[r])\n\t"                               \
+    "mov 16(%[a]), %[t0]\n\t"                              \
+    "mov 24(%[a]), %[t1]\n\t" op " 16(%[b]), %[t0]\n\t" op \
+    " 24(%[b]), %[t1]\n\t"                                 \
+    "mov %[t0], 16(%[r])\n\t"                              \
+    "mov %[t1], 24(%[r])\n\t"                              \
+    "lea 32(%[a]), %[a]\n\t"                               \
+    "lea 32(%[b]), %[b]\n\t"                               \
+    "lea 32(%[r]), %[r]\n\t"                               \
+    "dec %[q]\n\t"                                         \
+    "jnz 1b\n\t"                                           \
+    "setc %[c]\n\t"
+#define QALDOR_ADDSUB_OPERANDS                                                       \
   : [r] "+r"(r), [a] "+r"(a), [b] "+r"(b), [q] "+r"(q), [c] "=r"(c), [t0] "=&r"(t0), \
     [t1] "=&r"(t1)                                                                     \
   :                                                                                    \
@@ -54,21 +53,19 @@ std::size_t digit_arena_top = 0;
 
 template <bool Subtract>
 Limb addsub_n(Limb* r, const Limb* a, const Limb* b, int n) {
-  unsigned char c = 0;
-  long q = n / 4;
-  if (q > 0) {
-    Limb t0, t1;
-    if constexpr (Subtract)
-      __asm__ volatile(QALDOR_ADDSUB_4_PASSES("sbb") QALDOR_ADDSUB_OPERANDS);
-    else
-      __asm__ volatile(QALDOR_ADDSUB_4_PASSES("adc") QALDOR_ADDSUB_OPERANDS);
-  }
-  for (int i = 0; i < n % 4; ++i) {
-    unsigned long long s;
-    c = Subtract ? _subborrow_u64(c, a[i], b[i], &s) : __builtin_ia32_addcarryx_u64(c, a[i], b[i], &s);
-    r[i] = s;
-  }
-  return c;
+    unsigned char c = 0;
+    long q = n / 4;
+    if (q > 0) {
+        Limb t0, t1;
+        if constexpr (Subtract) __asm__ volatile(QALDOR_ADDSUB_4_PASSES("sbb") QALDOR_ADDSUB_OPERANDS);
+        else __asm__ volatile(QALDOR_ADDSUB_4_PASSES("adc") QALDOR_ADDSUB_OPERANDS);
+    }
+    for (int i = 0; i < n % 4; ++i) {
+        unsigned long long s;
+        c = Subtract ? _subborrow_u64(c, a[i], b[i], &s) : __builtin_ia32_addcarryx_u64(c, a[i], b[i], &s);
+        r[i] = s;
+    }
+    return c;
 }
 #undef QALDOR_ADDSUB_4_PASSES
 #undef QALDOR_ADDSUB_OPERANDS
@@ -78,25 +75,25 @@ Limb lsub_n(Limb* r, const Limb* a, const Limb* b, int n) { return addsub_n<true
 
 // r[0:n) = a[0:n) + c; returns the carry out.
 Limb ladd_1(Limb* r, const Limb* a, int n, Limb c) {
-  int i = 0;
-  for (; i < n && c; ++i) {
-    Limb s = a[i] + c;
-    c = s < c;
-    r[i] = s;
-  }
-  if (r != a) lcopy(r + i, a + i, n - i);
-  return c;
+    int i = 0;
+    for (; i < n && c; ++i) {
+        Limb s = a[i] + c;
+        c = s < c;
+        r[i] = s;
+    }
+    if (r != a) lcopy(r + i, a + i, n - i);
+    return c;
 }
 
 Limb lsub_1(Limb* r, const Limb* a, int n, Limb b) {
-  int i = 0;
-  for (; i < n && b; ++i) {
-    Limb s = a[i] - b;
-    b = a[i] < b;
-    r[i] = s;
-  }
-  if (r != a) lcopy(r + i, a + i, n - i);
-  return b;
+    int i = 0;
+    for (; i < n && b; ++i) {
+        Limb s = a[i] - b;
+        b = a[i] < b;
+        r[i] = s;
+    }
+    if (r != a) lcopy(r + i, a + i, n - i);
+    return b;
 }
 
 // With BMI2 and ADX (checked once at run time; the build assumes only
@@ -115,132 +112,132 @@ int adx_state = -1;  // -1 unknown, 0 absent, 1 usable
 #endif
 
 bool detect_adx() {
-  unsigned a, b, c, d;
-  bool ok = __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & (1u << 8)) && (b & (1u << 19));
-  adx_state = ok ? 1 : 0;
-  return ok;
+    unsigned a, b, c, d;
+    bool ok = __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & (1u << 8)) && (b & (1u << 19));
+    adx_state = ok ? 1 : 0;
+    return ok;
 }
 inline bool have_adx() { return adx_state > 0 || (adx_state < 0 && detect_adx()); }
 
 // r[0:4q) = a[0:4q) * b + c (q >= 1); returns the carry out. r == a allowed.
 Limb mul_4q_adx(Limb* r, const Limb* a, long q, Limb b, Limb c) {
-  Limb l0, h0, l1, h1;
-  __asm__ volatile(
-      "xor %k[l0], %k[l0]\n\t"
-      "1:\n\t"
-      "mulx (%[a]), %[l0], %[h0]\n\t"
-      "adcx %[c], %[l0]\n\t"
-      "mov %[l0], (%[r])\n\t"
-      "mulx 8(%[a]), %[l1], %[h1]\n\t"
-      "adcx %[h0], %[l1]\n\t"
-      "mov %[l1], 8(%[r])\n\t"
-      "mulx 16(%[a]), %[l0], %[h0]\n\t"
-      "adcx %[h1], %[l0]\n\t"
-      "mov %[l0], 16(%[r])\n\t"
-      "mulx 24(%[a]), %[l1], %[c]\n\t"
-      "adcx %[h0], %[l1]\n\t"
-      "mov %[l1], 24(%[r])\n\t"
-      "lea 32(%[a]), %[a]\n\t"
-      "lea 32(%[r]), %[r]\n\t"
-      "lea -1(%[q]), %[q]\n\t"
-      "jrcxz 2f\n\t"
-      "jmp 1b\n"
-      "2:\n\t"
-      "mov $0, %k[l0]\n\t"
-      "adcx %[l0], %[c]\n\t"
-      : [r] "+r"(r), [a] "+r"(a), [q] "+c"(q), [c] "+r"(c), [l0] "=&r"(l0), [h0] "=&r"(h0),
-        [l1] "=&r"(l1), [h1] "=&r"(h1)
-      : "d"(b)
-      : "cc", "memory");
-  return c;
+    Limb l0, h0, l1, h1;
+    __asm__ volatile(
+        "xor %k[l0], %k[l0]\n\t"
+        "1:\n\t"
+        "mulx (%[a]), %[l0], %[h0]\n\t"
+        "adcx %[c], %[l0]\n\t"
+        "mov %[l0], (%[r])\n\t"
+        "mulx 8(%[a]), %[l1], %[h1]\n\t"
+        "adcx %[h0], %[l1]\n\t"
+        "mov %[l1], 8(%[r])\n\t"
+        "mulx 16(%[a]), %[l0], %[h0]\n\t"
+        "adcx %[h1], %[l0]\n\t"
+        "mov %[l0], 16(%[r])\n\t"
+        "mulx 24(%[a]), %[l1], %[c]\n\t"
+        "adcx %[h0], %[l1]\n\t"
+        "mov %[l1], 24(%[r])\n\t"
+        "lea 32(%[a]), %[a]\n\t"
+        "lea 32(%[r]), %[r]\n\t"
+        "lea -1(%[q]), %[q]\n\t"
+        "jrcxz 2f\n\t"
+        "jmp 1b\n"
+        "2:\n\t"
+        "mov $0, %k[l0]\n\t"
+        "adcx %[l0], %[c]\n\t"
+        : [r] "+r"(r), [a] "+r"(a), [q] "+c"(q), [c] "+r"(c), [l0] "=&r"(l0), [h0] "=&r"(h0), [l1] "=&r"(l1),
+          [h1] "=&r"(h1)
+        : "d"(b)
+        : "cc", "memory");
+    return c;
 }
 
 // r[0:4q) += a[0:4q) * b + c (q >= 1); returns the carry out.
 Limb addmul_4q_adx(Limb* r, const Limb* a, long q, Limb b, Limb c) {
-  Limb l0, h0, l1, h1;
-  __asm__ volatile(
-      "xor %k[l0], %k[l0]\n\t"
-      "1:\n\t"
-      "mulx (%[a]), %[l0], %[h0]\n\t"
-      "adcx (%[r]), %[l0]\n\t"
-      "adox %[c], %[l0]\n\t"
-      "mov %[l0], (%[r])\n\t"
-      "mulx 8(%[a]), %[l1], %[h1]\n\t"
-      "adcx 8(%[r]), %[l1]\n\t"
-      "adox %[h0], %[l1]\n\t"
-      "mov %[l1], 8(%[r])\n\t"
-      "mulx 16(%[a]), %[l0], %[h0]\n\t"
-      "adcx 16(%[r]), %[l0]\n\t"
-      "adox %[h1], %[l0]\n\t"
-      "mov %[l0], 16(%[r])\n\t"
-      "mulx 24(%[a]), %[l1], %[c]\n\t"
-      "adcx 24(%[r]), %[l1]\n\t"
-      "adox %[h0], %[l1]\n\t"
-      "mov %[l1], 24(%[r])\n\t"
-      "lea 32(%[a]), %[a]\n\t"
-      "lea 32(%[r]), %[r]\n\t"
-      "lea -1(%[q]), %[q]\n\t"
-      "jrcxz 2f\n\t"
-      "jmp 1b\n"
-      "2:\n\t"
-      "mov $0, %k[l0]\n\t"
-      "adcx %[l0], %[c]\n\t"
-      "adox %[l0], %[c]\n\t"
-      : [r] "+r"(r), [a] "+r"(a), [q] "+c"(q), [c] "+r"(c), [l0] "=&r"(l0), [h0] "=&r"(h0),
-        [l1] "=&r"(l1), [h1] "=&r"(h1)
-      : "d"(b)
-      : "cc", "memory");
-  return c;
+    Limb l0, h0, l1, h1;
+    __asm__ volatile(
+        "xor %k[l0], %k[l0]\n\t"
+        "1:\n\t"
+        "mulx (%[a]), %[l0], %[h0]\n\t"
+        "adcx (%[r]), %[l0]\n\t"
+        "adox %[c], %[l0]\n\t"
+        "mov %[l0], (%[r])\n\t"
+        "mulx 8(%[a]), %[l1], %[h1]\n\t"
+        "adcx 8(%[r]), %[l1]\n\t"
+        "adox %[h0], %[l1]\n\t"
+        "mov %[l1], 8(%[r])\n\t"
+        "mulx 16(%[a]), %[l0], %[h0]\n\t"
+        "adcx 16(%[r]), %[l0]\n\t"
+        "adox %[h1], %[l0]\n\t"
+        "mov %[l0], 16(%[r])\n\t"
+        "mulx 24(%[a]), %[l1], %[c]\n\t"
+        "adcx 24(%[r]), %[l1]\n\t"
+        "adox %[h0], %[l1]\n\t"
+        "mov %[l1], 24(%[r])\n\t"
+        "lea 32(%[a]), %[a]\n\t"
+        "lea 32(%[r]), %[r]\n\t"
+        "lea -1(%[q]), %[q]\n\t"
+        "jrcxz 2f\n\t"
+        "jmp 1b\n"
+        "2:\n\t"
+        "mov $0, %k[l0]\n\t"
+        "adcx %[l0], %[c]\n\t"
+        "adox %[l0], %[c]\n\t"
+        : [r] "+r"(r), [a] "+r"(a), [q] "+c"(q), [c] "+r"(c), [l0] "=&r"(l0), [h0] "=&r"(h0), [l1] "=&r"(l1),
+          [h1] "=&r"(h1)
+        : "d"(b)
+        : "cc", "memory");
+    return c;
 }
 
 Limb lmul_1(Limb* r, const Limb* a, int n, Limb b) {
-  Limb c = 0;
-  int i = 0;
-  if (n >= 4 && have_adx()) {
-    i = n & ~3;
-    c = mul_4q_adx(r, a, n / 4, b, 0);
-  }
-  for (; i < n; ++i) {
-    u128 p = u128(a[i]) * b + c;
-    r[i] = Limb(p);
-    c = Limb(p >> 64);
-  }
-  return c;
+    Limb c = 0;
+    int i = 0;
+    if (n >= 4 && have_adx()) {
+        i = n & ~3;
+        c = mul_4q_adx(r, a, n / 4, b, 0);
+    }
+    for (; i < n; ++i) {
+        u128 p = u128(a[i]) * b + c;
+        r[i] = Limb(p);
+        c = Limb(p >> 64);
+    }
+    return c;
 }
 
 Limb laddmul_1(Limb* r, const Limb* a, int n, Limb b) {
-  Limb c = 0;
-  int i = 0;
-  if (n >= 4 && have_adx()) {
-    i = n & ~3;
-    c = addmul_4q_adx(r, a, n / 4, b, 0);
-  }
-  for (; i < n; ++i) {
-    u128 p = u128(a[i]) * b + r[i] + c;
-    r[i] = Limb(p);
-    c = Limb(p >> 64);
-  }
-  return c;
+    Limb c = 0;
+    int i = 0;
+    if (n >= 4 && have_adx()) {
+        i = n & ~3;
+        c = addmul_4q_adx(r, a, n / 4, b, 0);
+    }
+    for (; i < n; ++i) {
+        u128 p = u128(a[i]) * b + r[i] + c;
+        r[i] = Limb(p);
+        c = Limb(p >> 64);
+    }
+    return c;
 }
 
 // r[0:n) += a[0:n) * b0 + a[0:n) * b1 * 2^64 over two rows at once; writes
 // r[n] and returns the limb for r[n + 1].
 Limb laddmul_2(Limb* r, const Limb* a, int n, Limb b0, Limb b1) {
-  Limb c0 = 0, c1 = 0;  // carries into the next row-0 and row-1 positions
-  Limb prev = 0;        // a[i - 1]
-  for (int i = 0; i < n; ++i) {
-    // Position i gets a[i]*b0 + a[i-1]*b1 + r[i] + carry; the sum is below
-    // 2^129, so it is split in two steps.
-    u128 p = u128(a[i]) * b0 + r[i] + c0;
-    u128 q = u128(prev) * b1 + Limb(p) + c1;
-    r[i] = Limb(q);
-    c0 = Limb(p >> 64);
-    c1 = Limb(q >> 64);
-    prev = a[i];
-  }
-  u128 q = u128(prev) * b1 + c0 + c1;
-  r[n] = Limb(q);
-  return Limb(q >> 64);
+    Limb c0 = 0, c1 = 0;  // carries into the next row-0 and row-1 positions
+    Limb prev = 0;  // a[i - 1]
+    for (int i = 0; i < n; ++i) {
+        // Position i gets a[i]*b0 + a[i-1]*b1 + r[i] + carry; the sum is below
+        // 2^129, so it is split in two steps.
+        u128 p = u128(a[i]) * b0 + r[i] + c0;
+        u128 q = u128(prev) * b1 + Limb(p) + c1;
+        r[i] = Limb(q);
+        c0 = Limb(p >> 64);
+        c1 = Limb(q >> 64);
+        prev = a[i];
+    }
+    u128 q = u128(prev) * b1 + c0 + c1;
+    r[n] = Limb(q);
+    return Limb(q >> 64);
 }
 
 // r[0:4q) -= a[0:4q) * b + c (q >= 1); returns the borrow limb. The
@@ -249,140 +246,138 @@ Limb laddmul_2(Limb* r, const Limb* a, int n, Limb b0, Limb b1) {
 // chain (adcx, started by stc), because sbb would clobber OF. `not` leaves
 // the flags alone; the borrow out of the top is the complement of CF.
 Limb submul_4q_adx(Limb* r, const Limb* a, long q, Limb b, Limb c) {
-  Limb l0, h0, l1, h1;
-  __asm__ volatile(
-      "xor %k[l0], %k[l0]\n\t"
-      "stc\n\t"
-      "1:\n\t"
-      "mulx (%[a]), %[l0], %[h0]\n\t"
-      "adox %[c], %[l0]\n\t"
-      "not %[l0]\n\t"
-      "adcx (%[r]), %[l0]\n\t"
-      "mov %[l0], (%[r])\n\t"
-      "mulx 8(%[a]), %[l1], %[h1]\n\t"
-      "adox %[h0], %[l1]\n\t"
-      "not %[l1]\n\t"
-      "adcx 8(%[r]), %[l1]\n\t"
-      "mov %[l1], 8(%[r])\n\t"
-      "mulx 16(%[a]), %[l0], %[h0]\n\t"
-      "adox %[h1], %[l0]\n\t"
-      "not %[l0]\n\t"
-      "adcx 16(%[r]), %[l0]\n\t"
-      "mov %[l0], 16(%[r])\n\t"
-      "mulx 24(%[a]), %[l1], %[c]\n\t"
-      "adox %[h0], %[l1]\n\t"
-      "not %[l1]\n\t"
-      "adcx 24(%[r]), %[l1]\n\t"
-      "mov %[l1], 24(%[r])\n\t"
-      "lea 32(%[a]), %[a]\n\t"
-      "lea 32(%[r]), %[r]\n\t"
-      "lea -1(%[q]), %[q]\n\t"
-      "jrcxz 2f\n\t"
-      "jmp 1b\n"
-      "2:\n\t"
-      "mov $0, %k[l0]\n\t"
-      "adox %[l0], %[c]\n\t"
-      "cmc\n\t"
-      "adc %[l0], %[c]\n\t"
-      : [r] "+r"(r), [a] "+r"(a), [q] "+c"(q), [c] "+r"(c), [l0] "=&r"(l0), [h0] "=&r"(h0),
-        [l1] "=&r"(l1), [h1] "=&r"(h1)
-      : "d"(b)
-      : "cc", "memory");
-  return c;
+    Limb l0, h0, l1, h1;
+    __asm__ volatile(
+        "xor %k[l0], %k[l0]\n\t"
+        "stc\n\t"
+        "1:\n\t"
+        "mulx (%[a]), %[l0], %[h0]\n\t"
+        "adox %[c], %[l0]\n\t"
+        "not %[l0]\n\t"
+        "adcx (%[r]), %[l0]\n\t"
+        "mov %[l0], (%[r])\n\t"
+        "mulx 8(%[a]), %[l1], %[h1]\n\t"
+        "adox %[h0], %[l1]\n\t"
+        "not %[l1]\n\t"
+        "adcx 8(%[r]), %[l1]\n\t"
+        "mov %[l1], 8(%[r])\n\t"
+        "mulx 16(%[a]), %[l0], %[h0]\n\t"
+        "adox %[h1], %[l0]\n\t"
+        "not %[l0]\n\t"
+        "adcx 16(%[r]), %[l0]\n\t"
+        "mov %[l0], 16(%[r])\n\t"
+        "mulx 24(%[a]), %[l1], %[c]\n\t"
+        "adox %[h0], %[l1]\n\t"
+        "not %[l1]\n\t"
+        "adcx 24(%[r]), %[l1]\n\t"
+        "mov %[l1], 24(%[r])\n\t"
+        "lea 32(%[a]), %[a]\n\t"
+        "lea 32(%[r]), %[r]\n\t"
+        "lea -1(%[q]), %[q]\n\t"
+        "jrcxz 2f\n\t"
+        "jmp 1b\n"
+        "2:\n\t"
+        "mov $0, %k[l0]\n\t"
+        "adox %[l0], %[c]\n\t"
+        "cmc\n\t"
+        "adc %[l0], %[c]\n\t"
+        : [r] "+r"(r), [a] "+r"(a), [q] "+c"(q), [c] "+r"(c), [l0] "=&r"(l0), [h0] "=&r"(h0), [l1] "=&r"(l1),
+          [h1] "=&r"(h1)
+        : "d"(b)
+        : "cc", "memory");
+    return c;
 }
 
 Limb lsubmul_1(Limb* r, const Limb* a, int n, Limb b) {
-  Limb c = 0;
-  int i = 0;
-  if (n >= 4 && have_adx()) {
-    i = n & ~3;
-    c = submul_4q_adx(r, a, n / 4, b, 0);
-  }
-  for (; i < n; ++i) {
-    u128 p = u128(a[i]) * b + c;
-    Limb lo = Limb(p);
-    c = Limb(p >> 64);
-    Limb ri = r[i];
-    r[i] = ri - lo;
-    c += ri < lo;
-  }
-  return c;
+    Limb c = 0;
+    int i = 0;
+    if (n >= 4 && have_adx()) {
+        i = n & ~3;
+        c = submul_4q_adx(r, a, n / 4, b, 0);
+    }
+    for (; i < n; ++i) {
+        u128 p = u128(a[i]) * b + c;
+        Limb lo = Limb(p);
+        c = Limb(p >> 64);
+        Limb ri = r[i];
+        r[i] = ri - lo;
+        c += ri < lo;
+    }
+    return c;
 }
 
 // r[0:n) = a << s, 0 < s < 64; returns the bits shifted out. r <= a allowed
 // only when r == a (walks downward).
 Limb llshift(Limb* r, const Limb* a, int n, int s) {
-  Limb out = a[n - 1] >> (64 - s);
-  for (int i = n - 1; i > 0; --i) r[i] = (a[i] << s) | (a[i - 1] >> (64 - s));
-  r[0] = a[0] << s;
-  return out;
+    Limb out = a[n - 1] >> (64 - s);
+    for (int i = n - 1; i > 0; --i) r[i] = (a[i] << s) | (a[i - 1] >> (64 - s));
+    r[0] = a[0] << s;
+    return out;
 }
 
 // r[0:n) = a >> s, 0 < s < 64 (walks upward, r <= a allowed).
 void lrshift(Limb* r, const Limb* a, int n, int s) {
-  for (int i = 0; i < n - 1; ++i) r[i] = (a[i] >> s) | (a[i + 1] << (64 - s));
-  r[n - 1] = a[n - 1] >> s;
+    for (int i = 0; i < n - 1; ++i) r[i] = (a[i] >> s) | (a[i + 1] << (64 - s));
+    r[n - 1] = a[n - 1] >> s;
 }
-
 
 // ---- Products -------------------------------------------------------------------
 
 // r[0:an+bn) = a * b, an >= bn >= 1, r disjoint from a, b.
 void mul_basecase(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
-  r[an] = lmul_1(r, a, an, b[0]);
-  int j = 1;
-  if (an >= 4 && have_adx()) {
+    r[an] = lmul_1(r, a, an, b[0]);
+    int j = 1;
+    if (an >= 4 && have_adx()) {
+        for (; j < bn; ++j) r[an + j] = laddmul_1(r + j, a, an, b[j]);
+        return;
+    }
+    if (bn >= 2) {
+        // First pair of rows on top of row 0.
+        for (; j + 1 < bn; j += 2) r[an + j + 1] = laddmul_2(r + j, a, an, b[j], b[j + 1]);
+    }
     for (; j < bn; ++j) r[an + j] = laddmul_1(r + j, a, an, b[j]);
-    return;
-  }
-  if (bn >= 2) {
-    // First pair of rows on top of row 0.
-    for (; j + 1 < bn; j += 2) r[an + j + 1] = laddmul_2(r + j, a, an, b[j], b[j + 1]);
-  }
-  for (; j < bn; ++j) r[an + j] = laddmul_1(r + j, a, an, b[j]);
 }
 
 // r[0:2n) = a^2, r disjoint from a.
 void sqr_basecase(Limb* r, const Limb* a, int n) {
-  if (n == 1) {
-    u128 p = u128(a[0]) * a[0];
-    r[0] = Limb(p);
-    r[1] = Limb(p >> 64);
-    return;
-  }
-  // Off-diagonal products a[i]*a[j], i < j, into r[1:2n-1).
-  r[0] = 0;
-  r[n] = lmul_1(r + 1, a + 1, n - 1, a[0]);
-  for (int i = 1; i < n - 1; ++i)
-    r[n + i] = laddmul_1(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
-  r[2 * n - 1] = 0;
-  llshift(r, r, 2 * n, 1);
-  // Diagonal squares.
-  Limb c = 0;
-  for (int i = 0; i < n; ++i) {
-    u128 p = u128(a[i]) * a[i];
-    u128 s = u128(r[2 * i]) + Limb(p) + c;
-    r[2 * i] = Limb(s);
-    s = u128(r[2 * i + 1]) + Limb(p >> 64) + Limb(s >> 64);
-    r[2 * i + 1] = Limb(s);
-    c = Limb(s >> 64);
-  }
+    if (n == 1) {
+        u128 p = u128(a[0]) * a[0];
+        r[0] = Limb(p);
+        r[1] = Limb(p >> 64);
+        return;
+    }
+    // Off-diagonal products a[i]*a[j], i < j, into r[1:2n-1).
+    r[0] = 0;
+    r[n] = lmul_1(r + 1, a + 1, n - 1, a[0]);
+    for (int i = 1; i < n - 1; ++i) r[n + i] = laddmul_1(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
+    r[2 * n - 1] = 0;
+    llshift(r, r, 2 * n, 1);
+    // Diagonal squares.
+    Limb c = 0;
+    for (int i = 0; i < n; ++i) {
+        u128 p = u128(a[i]) * a[i];
+        u128 s = u128(r[2 * i]) + Limb(p) + c;
+        r[2 * i] = Limb(s);
+        s = u128(r[2 * i + 1]) + Limb(p >> 64) + Limb(s >> 64);
+        r[2 * i + 1] = Limb(s);
+        c = Limb(s >> 64);
+    }
 }
 
 // |hi - lo| into r[0:h), hi of h limbs, lo of l limbs (l <= h <= l + 1);
 // returns true when hi < lo.
 bool abs_diff_hl(Limb* r, const Limb* hi, int h, const Limb* lo, int l) {
-  if (h > l && hi[l] != 0) {
-    r[l] = hi[l] - lsub_n(r, hi, lo, l);
+    if (h > l && hi[l] != 0) {
+        r[l] = hi[l] - lsub_n(r, hi, lo, l);
+        return false;
+    }
+    if (h > l) r[l] = 0;
+    if (lcmp(hi, l, lo, l) < 0) {
+        lsub_n(r, lo, hi, l);
+        return true;
+    }
+    lsub_n(r, hi, lo, l);
     return false;
-  }
-  if (h > l) r[l] = 0;
-  if (lcmp(hi, l, lo, l) < 0) {
-    lsub_n(r, lo, hi, l);
-    return true;
-  }
-  lsub_n(r, hi, lo, l);
-  return false;
 }
 
 void mul_n(Limb* r, const Limb* a, const Limb* b, int n);
@@ -400,108 +395,104 @@ void lmul(Limb* r, const Limb* a, int an, const Limb* b, int bn);
 // fits 2n limbs). The differences are taken straight from the halves (no
 // zero-extended copies) and mid is summed into its own room in one pass.
 void kara_mul(Limb* r, const Limb* a, const Limb* b, int n) {
-  int l = n / 2, h = n - l;
-  mul_n(r, a, b, l);
-  mul_n(r + 2 * l, a + l, b + l, h);
-  std::size_t mark = arena_top;
-  Limb* da = take(h);
-  Limb* db = take(h);
-  Limb* m = take(2 * h);
-  Limb* mid = take(2 * h + 1);
-  bool neg = abs_diff_hl(da, a + l, h, a, l) != abs_diff_hl(db, b + l, h, b, l);
-  mul_n(m, da, db, h);
-  // mid = a1 b1 + a0 b0
-  mid[2 * h] = ladd_1(mid + 2 * l, r + 4 * l, 2 * h - 2 * l, ladd_n(mid, r + 2 * l, r, 2 * l));
-  if (neg)
-    mid[2 * h] += ladd_n(mid, mid, m, 2 * h);
-  else
-    mid[2 * h] -= lsub_n(mid, mid, m, 2 * h);
-  Limb c = ladd_n(r + l, r + l, mid, 2 * h + 1);
-  ladd_1(r + l + 2 * h + 1, r + l + 2 * h + 1, 2 * n - l - 2 * h - 1, c);
-  arena_top = mark;
+    int l = n / 2, h = n - l;
+    mul_n(r, a, b, l);
+    mul_n(r + 2 * l, a + l, b + l, h);
+    std::size_t mark = arena_top;
+    Limb* da = take(h);
+    Limb* db = take(h);
+    Limb* m = take(2 * h);
+    Limb* mid = take(2 * h + 1);
+    bool neg = abs_diff_hl(da, a + l, h, a, l) != abs_diff_hl(db, b + l, h, b, l);
+    mul_n(m, da, db, h);
+    // mid = a1 b1 + a0 b0
+    mid[2 * h] = ladd_1(mid + 2 * l, r + 4 * l, 2 * h - 2 * l, ladd_n(mid, r + 2 * l, r, 2 * l));
+    if (neg) mid[2 * h] += ladd_n(mid, mid, m, 2 * h);
+    else mid[2 * h] -= lsub_n(mid, mid, m, 2 * h);
+    Limb c = ladd_n(r + l, r + l, mid, 2 * h + 1);
+    ladd_1(r + l + 2 * h + 1, r + l + 2 * h + 1, 2 * n - l - 2 * h - 1, c);
+    arena_top = mark;
 }
 
 // The same plan for a^2: m = (a1 - a0)^2 is never negative.
 void kara_sqr(Limb* r, const Limb* a, int n) {
-  int l = n / 2, h = n - l;
-  sqr_n(r, a, l);
-  sqr_n(r + 2 * l, a + l, h);
-  std::size_t mark = arena_top;
-  Limb* da = take(h);
-  Limb* m = take(2 * h);
-  Limb* mid = take(2 * h + 1);
-  abs_diff_hl(da, a + l, h, a, l);
-  sqr_n(m, da, h);
-  mid[2 * h] = ladd_1(mid + 2 * l, r + 4 * l, 2 * h - 2 * l, ladd_n(mid, r + 2 * l, r, 2 * l));
-  mid[2 * h] -= lsub_n(mid, mid, m, 2 * h);
-  Limb c = ladd_n(r + l, r + l, mid, 2 * h + 1);
-  ladd_1(r + l + 2 * h + 1, r + l + 2 * h + 1, 2 * n - l - 2 * h - 1, c);
-  arena_top = mark;
+    int l = n / 2, h = n - l;
+    sqr_n(r, a, l);
+    sqr_n(r + 2 * l, a + l, h);
+    std::size_t mark = arena_top;
+    Limb* da = take(h);
+    Limb* m = take(2 * h);
+    Limb* mid = take(2 * h + 1);
+    abs_diff_hl(da, a + l, h, a, l);
+    sqr_n(m, da, h);
+    mid[2 * h] = ladd_1(mid + 2 * l, r + 4 * l, 2 * h - 2 * l, ladd_n(mid, r + 2 * l, r, 2 * l));
+    mid[2 * h] -= lsub_n(mid, mid, m, 2 * h);
+    Limb c = ladd_n(r + l, r + l, mid, 2 * h + 1);
+    ladd_1(r + l + 2 * h + 1, r + l + 2 * h + 1, 2 * n - l - 2 * h - 1, c);
+    arena_top = mark;
 }
 
 // a[0:n) /= 3 in place; a must be a multiple of 3. Hensel division: each
 // quotient limb is the remainder-free limb times 3^-1 mod 2^64, and the high
 // half of quotient * 3 is the borrow into the next limb.
 void divexact3(Limb* a, int n) {
-  constexpr Limb kInv3 = 0xAAAAAAAAAAAAAAABull;  // 3 * kInv3 == 1 mod 2^64
-  Limb c = 0;
-  for (int i = 0; i < n; ++i) {
-    Limb x = a[i];
-    Limb s = x - c;
-    c = x < c;
-    Limb q = s * kInv3;
-    a[i] = q;
-    c += Limb((u128(q) * 3) >> 64);
-  }
+    constexpr Limb kInv3 = 0xAAAAAAAAAAAAAAABull;  // 3 * kInv3 == 1 mod 2^64
+    Limb c = 0;
+    for (int i = 0; i < n; ++i) {
+        Limb x = a[i];
+        Limb s = x - c;
+        c = x < c;
+        Limb q = s * kInv3;
+        a[i] = q;
+        c += Limb((u128(q) * 3) >> 64);
+    }
 }
 
 // r = x + y or x - y (sign negative means y stands for -y), x, y, r of w
 // limbs; the result is known to be non-negative.
 inline void add_signed(Limb* r, const Limb* x, const Limb* y, bool y_negative, int w) {
-  if (y_negative)
-    ladd_n(r, x, y, w);
-  else
-    lsub_n(r, x, y, w);
+    if (y_negative) ladd_n(r, x, y, w);
+    else lsub_n(r, x, y, w);
 }
 
 // r[0:w) -= y[0:n) (n <= w, result non-negative).
 inline void sub_in(Limb* r, int w, const Limb* y, int n) {
-  Limb bw = lsub_n(r, r, y, n);
-  lsub_1(r + n, r + n, w - n, bw);
+    Limb bw = lsub_n(r, r, y, n);
+    lsub_1(r + n, r + n, w - n, bw);
 }
 
 // r[pos:total) += c[0:min(w, total - pos)); the limbs of c past the end are
 // zero because the coefficient times B^pos fits the product.
 inline void add_at(Limb* r, int total, int pos, const Limb* c, int w) {
-  int len = w < total - pos ? w : total - pos;
-  Limb cy = ladd_n(r + pos, r + pos, c, len);
-  ladd_1(r + pos + len, r + pos + len, total - pos - len, cy);
+    int len = w < total - pos ? w : total - pos;
+    Limb cy = ladd_n(r + pos, r + pos, c, len);
+    ladd_1(r + pos + len, r + pos + len, total - pos - len, cy);
 }
 
 // e = |x0 + x2 - x1| over k + 1 limbs (s1 = x0 + x2 already in k + 1 limbs);
 // returns true when x1 is the larger.
 bool toom_minus(Limb* e, const Limb* s1, const Limb* x1, int k) {
-  if (s1[k] != 0) {
-    e[k] = s1[k] - lsub_n(e, s1, x1, k);
+    if (s1[k] != 0) {
+        e[k] = s1[k] - lsub_n(e, s1, x1, k);
+        return false;
+    }
+    e[k] = 0;
+    if (lcmp(s1, k, x1, k) < 0) {
+        lsub_n(e, x1, s1, k);
+        return true;
+    }
+    lsub_n(e, s1, x1, k);
     return false;
-  }
-  e[k] = 0;
-  if (lcmp(s1, k, x1, k) < 0) {
-    lsub_n(e, x1, s1, k);
-    return true;
-  }
-  lsub_n(e, s1, x1, k);
-  return false;
 }
 
 // e[0:k+1) = x0 + 2 x1 + 4 x2 (below 7 B^k), x2 of s limbs.
 void toom_two(Limb* e, const Limb* x0, const Limb* x1, const Limb* x2, int s, int k) {
-  lcopy(e, x2, s);
-  lzero(e + s, k + 1 - s);
-  llshift(e, e, k + 1, 1);
-  e[k] += ladd_n(e, e, x1, k);
-  llshift(e, e, k + 1, 1);
-  e[k] += ladd_n(e, e, x0, k);
+    lcopy(e, x2, s);
+    lzero(e + s, k + 1 - s);
+    llshift(e, e, k + 1, 1);
+    e[k] += ladd_n(e, e, x1, k);
+    llshift(e, e, k + 1, 1);
+    e[k] += ladd_n(e, e, x0, k);
 }
 
 // Toom-Cook 3-way: r[0:an+bn) = a * b (square when b == nullptr), an >= bn,
@@ -520,98 +511,92 @@ void toom_two(Limb* e, const Limb* x0, const Limb* x1, const Limb* x2, int s, in
 // Every intermediate is non-negative and below 2^128 B^(2k), so all of them
 // live in w = 2k + 2 limbs without a sign.
 void toom3(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
-  const bool square = b == nullptr;
-  if (square) {
-    b = a;
-    bn = an;
-  }
-  int k = (an + 2) / 3, s = an - 2 * k, t = bn - 2 * k, w = 2 * k + 2, total = an + bn;
-  const Limb *a0 = a, *a1 = a + k, *a2 = a + 2 * k;
-  const Limb *b0 = b, *b1 = b + k, *b2 = b + 2 * k;
-  std::size_t mark = arena_top;
-  Limb* ea = take(k + 1);
-  Limb* eb = take(k + 1);
-  Limb* sa = take(k + 1);
-  Limb* sb = take(k + 1);
-  Limb* v1 = take(w);
-  Limb* vm1 = take(w);
-  Limb* v2 = take(w);
+    const bool square = b == nullptr;
+    if (square) {
+        b = a;
+        bn = an;
+    }
+    int k = (an + 2) / 3, s = an - 2 * k, t = bn - 2 * k, w = 2 * k + 2, total = an + bn;
+    const Limb *a0 = a, *a1 = a + k, *a2 = a + 2 * k;
+    const Limb *b0 = b, *b1 = b + k, *b2 = b + 2 * k;
+    std::size_t mark = arena_top;
+    Limb* ea = take(k + 1);
+    Limb* eb = take(k + 1);
+    Limb* sa = take(k + 1);
+    Limb* sb = take(k + 1);
+    Limb* v1 = take(w);
+    Limb* vm1 = take(w);
+    Limb* v2 = take(w);
 
-  // -1: vm1 = (a0 - a1 + a2)(b0 - b1 + b2), its sign kept aside.
-  lcopy(sa, a0, k);
-  sa[k] = ladd_1(sa + s, sa + s, k - s, ladd_n(sa, sa, a2, s));
-  bool neg = toom_minus(ea, sa, a1, k);
-  if (square) {
-    neg = false;  // a square
-    sqr_n(vm1, ea, k + 1);
-  } else {
-    lcopy(sb, b0, k);
-    sb[k] = ladd_1(sb + t, sb + t, k - t, ladd_n(sb, sb, b2, t));
-    neg = neg != toom_minus(eb, sb, b1, k);
-    mul_n(vm1, ea, eb, k + 1);
-  }
-  // 1: v1 = (a0 + a1 + a2)(b0 + b1 + b2).
-  sa[k] += ladd_n(sa, sa, a1, k);
-  if (square) {
-    sqr_n(v1, sa, k + 1);
-  } else {
-    sb[k] += ladd_n(sb, sb, b1, k);
-    mul_n(v1, sa, sb, k + 1);
-  }
-  // 2: v2 = (a0 + 2 a1 + 4 a2)(b0 + 2 b1 + 4 b2).
-  toom_two(ea, a0, a1, a2, s, k);
-  if (square) {
-    sqr_n(v2, ea, k + 1);
-  } else {
-    toom_two(eb, b0, b1, b2, t, k);
-    mul_n(v2, ea, eb, k + 1);
-  }
-  // 0 and infinity, in place.
-  Limb* vinf = r + 4 * k;
-  if (square) {
-    sqr_n(r, a0, k);
-    sqr_n(vinf, a2, s);
-  } else {
-    mul_n(r, a0, b0, k);
-    lmul(vinf, a2, s, b2, t);
-  }
+    // -1: vm1 = (a0 - a1 + a2)(b0 - b1 + b2), its sign kept aside.
+    lcopy(sa, a0, k);
+    sa[k] = ladd_1(sa + s, sa + s, k - s, ladd_n(sa, sa, a2, s));
+    bool neg = toom_minus(ea, sa, a1, k);
+    if (square) {
+        neg = false;  // a square
+        sqr_n(vm1, ea, k + 1);
+    } else {
+        lcopy(sb, b0, k);
+        sb[k] = ladd_1(sb + t, sb + t, k - t, ladd_n(sb, sb, b2, t));
+        neg = neg != toom_minus(eb, sb, b1, k);
+        mul_n(vm1, ea, eb, k + 1);
+    }
+    // 1: v1 = (a0 + a1 + a2)(b0 + b1 + b2).
+    sa[k] += ladd_n(sa, sa, a1, k);
+    if (square) {
+        sqr_n(v1, sa, k + 1);
+    } else {
+        sb[k] += ladd_n(sb, sb, b1, k);
+        mul_n(v1, sa, sb, k + 1);
+    }
+    // 2: v2 = (a0 + 2 a1 + 4 a2)(b0 + 2 b1 + 4 b2).
+    toom_two(ea, a0, a1, a2, s, k);
+    if (square) {
+        sqr_n(v2, ea, k + 1);
+    } else {
+        toom_two(eb, b0, b1, b2, t, k);
+        mul_n(v2, ea, eb, k + 1);
+    }
+    // 0 and infinity, in place.
+    Limb* vinf = r + 4 * k;
+    if (square) {
+        sqr_n(r, a0, k);
+        sqr_n(vinf, a2, s);
+    } else {
+        mul_n(r, a0, b0, k);
+        lmul(vinf, a2, s, b2, t);
+    }
 
-  add_signed(v2, v2, vm1, neg, w);
-  divexact3(v2, w);
-  add_signed(vm1, v1, vm1, neg, w);
-  lrshift(vm1, vm1, w, 1);
-  sub_in(v1, w, r, 2 * k);
-  lsub_n(v2, v2, v1, w);
-  lrshift(v2, v2, w, 1);
-  lsub_n(v1, v1, vm1, w);
-  sub_in(v1, w, vinf, s + t);
-  sub_in(v2, w, vinf, s + t);
-  sub_in(v2, w, vinf, s + t);
-  lsub_n(vm1, vm1, v2, w);
+    add_signed(v2, v2, vm1, neg, w);
+    divexact3(v2, w);
+    add_signed(vm1, v1, vm1, neg, w);
+    lrshift(vm1, vm1, w, 1);
+    sub_in(v1, w, r, 2 * k);
+    lsub_n(v2, v2, v1, w);
+    lrshift(v2, v2, w, 1);
+    lsub_n(v1, v1, vm1, w);
+    sub_in(v1, w, vinf, s + t);
+    sub_in(v2, w, vinf, s + t);
+    sub_in(v2, w, vinf, s + t);
+    lsub_n(vm1, vm1, v2, w);
 
-  lzero(r + 2 * k, 2 * k);
-  add_at(r, total, k, vm1, w);
-  add_at(r, total, 2 * k, v1, w);
-  add_at(r, total, 3 * k, v2, w);
-  arena_top = mark;
+    lzero(r + 2 * k, 2 * k);
+    add_at(r, total, k, vm1, w);
+    add_at(r, total, 2 * k, v1, w);
+    add_at(r, total, 3 * k, v2, w);
+    arena_top = mark;
 }
 
 void mul_n(Limb* r, const Limb* a, const Limb* b, int n) {
-  if (n < kKaratsubaLimbs)
-    mul_basecase(r, a, n, b, n);
-  else if (n < kToomLimbs)
-    kara_mul(r, a, b, n);
-  else
-    toom3(r, a, n, b, n);
+    if (n < kKaratsubaLimbs) mul_basecase(r, a, n, b, n);
+    else if (n < kToomLimbs) kara_mul(r, a, b, n);
+    else toom3(r, a, n, b, n);
 }
 
 void sqr_n(Limb* r, const Limb* a, int n) {
-  if (n < kKaratsubaSqrLimbs)
-    sqr_basecase(r, a, n);
-  else if (n < kToomSqrLimbs)
-    kara_sqr(r, a, n);
-  else
-    toom3(r, a, n, nullptr, 0);
+    if (n < kKaratsubaSqrLimbs) sqr_basecase(r, a, n);
+    else if (n < kToomSqrLimbs) kara_sqr(r, a, n);
+    else toom3(r, a, n, nullptr, 0);
 }
 
 // r[0:an+bn) = a * b for an >= bn >= 1; r disjoint from a and b. Operands
@@ -619,49 +604,49 @@ void sqr_n(Limb* r, const Limb* a, int n) {
 // unbalanced ones are cut into bn-limb slices of a, each a balanced product
 // added into place.
 void lmul(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
-  if (an < bn) {
-    const Limb* t = a;
-    a = b;
-    b = t;
-    int tn = an;
-    an = bn;
-    bn = tn;
-  }
-  if (a == b && an == bn) {
-    sqr_n(r, a, an);
-    return;
-  }
-  if (bn < kKaratsubaLimbs) {
-    mul_basecase(r, a, an, b, bn);
-    return;
-  }
-  if (an == bn) {
-    mul_n(r, a, b, an);
-    return;
-  }
-  if (bn >= kToomLimbs && bn > 2 * ((an + 2) / 3)) {
-    toom3(r, a, an, b, bn);
-    return;
-  }
-  mul_n(r, a, b, bn);
-  std::size_t mark = arena_top;
-  Limb* t = take(std::size_t(an) + bn);
-  int i = bn;
-  for (; i + bn <= an; i += bn) {
-    mul_n(t, a + i, b, bn);
-    // r[i:i+bn) holds the previous slice's high half; r[i+bn:i+2bn) is new.
-    Limb c = ladd_n(r + i, r + i, t, bn);
-    lcopy(r + i + bn, t + bn, bn);
-    ladd_1(r + i + bn, r + i + bn, bn, c);
-  }
-  int rest = an - i;
-  if (rest > 0) {
-    lmul(t, b, bn, a + i, rest);
-    Limb c = ladd_n(r + i, r + i, t, bn);
-    lcopy(r + i + bn, t + bn, rest);
-    ladd_1(r + i + bn, r + i + bn, rest, c);
-  }
-  arena_top = mark;
+    if (an < bn) {
+        const Limb* t = a;
+        a = b;
+        b = t;
+        int tn = an;
+        an = bn;
+        bn = tn;
+    }
+    if (a == b && an == bn) {
+        sqr_n(r, a, an);
+        return;
+    }
+    if (bn < kKaratsubaLimbs) {
+        mul_basecase(r, a, an, b, bn);
+        return;
+    }
+    if (an == bn) {
+        mul_n(r, a, b, an);
+        return;
+    }
+    if (bn >= kToomLimbs && bn > 2 * ((an + 2) / 3)) {
+        toom3(r, a, an, b, bn);
+        return;
+    }
+    mul_n(r, a, b, bn);
+    std::size_t mark = arena_top;
+    Limb* t = take(std::size_t(an) + bn);
+    int i = bn;
+    for (; i + bn <= an; i += bn) {
+        mul_n(t, a + i, b, bn);
+        // r[i:i+bn) holds the previous slice's high half; r[i+bn:i+2bn) is new.
+        Limb c = ladd_n(r + i, r + i, t, bn);
+        lcopy(r + i + bn, t + bn, bn);
+        ladd_1(r + i + bn, r + i + bn, bn, c);
+    }
+    int rest = an - i;
+    if (rest > 0) {
+        lmul(t, b, bn, a + i, rest);
+        Limb c = ladd_n(r + i, r + i, t, bn);
+        lcopy(r + i + bn, t + bn, rest);
+        ladd_1(r + i + bn, r + i + bn, rest, c);
+    }
+    arena_top = mark;
 }
 
 // r[0:n) = (a * b) mod B^n for a, b of n limbs (the low half of the
@@ -672,22 +657,22 @@ void lmul(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
 // runs on Karatsuba or Toom and the two recursive ones stay short). Arena
 // use: 2l + h limbs here, plus the product's temporaries.
 void mullo_n(Limb* r, const Limb* a, const Limb* b, int n) {
-  if (n < kMulloLimbs) {
-    lmul_1(r, a, n, b[0]);
-    for (int j = 1; j < n; ++j) laddmul_1(r + j, a, n - j, b[j]);
-    return;
-  }
-  const int h = n / 4, l = n - h;
-  std::size_t mark = arena_top;
-  Limb* t = take(2 * std::size_t(l));
-  Limb* u = take(h);
-  mul_n(t, a, b, l);
-  lcopy(r, t, n);
-  mullo_n(u, a + l, b, h);
-  ladd_n(r + l, r + l, u, h);
-  mullo_n(u, a, b + l, h);
-  ladd_n(r + l, r + l, u, h);
-  arena_top = mark;
+    if (n < kMulloLimbs) {
+        lmul_1(r, a, n, b[0]);
+        for (int j = 1; j < n; ++j) laddmul_1(r + j, a, n - j, b[j]);
+        return;
+    }
+    const int h = n / 4, l = n - h;
+    std::size_t mark = arena_top;
+    Limb* t = take(2 * std::size_t(l));
+    Limb* u = take(h);
+    mul_n(t, a, b, l);
+    lcopy(r, t, n);
+    mullo_n(u, a + l, b, h);
+    ladd_n(r + l, r + l, u, h);
+    mullo_n(u, a, b + l, h);
+    ladd_n(r + l, r + l, u, h);
+    arena_top = mark;
 }
 
 }  // namespace nat_limbs

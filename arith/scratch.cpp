@@ -6,18 +6,24 @@
 
 Digit* scratch_region_base(ScratchRegion region) {
     switch (region) {
-    case scratch_region_a: return scratch_a;
-    case scratch_region_b: return scratch_b;
-    case scratch_region_spare: return spare_area;
+    case scratch_region_a:
+        return scratch_a;
+    case scratch_region_b:
+        return scratch_b;
+    case scratch_region_spare:
+        return spare_area;
     }
     return nullptr;
 }
 
 int scratch_region_words(ScratchRegion region) {
     switch (region) {
-    case scratch_region_a: return scratch_a ? scratch_a_words : 0;
-    case scratch_region_b: return scratch_b ? scratch_b_words : 0;
-    case scratch_region_spare: return spare_area ? spare_words : 0;
+    case scratch_region_a:
+        return scratch_a ? scratch_a_words : 0;
+    case scratch_region_b:
+        return scratch_b ? scratch_b_words : 0;
+    case scratch_region_spare:
+        return spare_area ? spare_words : 0;
     }
     return 0;
 }
@@ -37,9 +43,7 @@ ScratchCursor scratch_open_at(ScratchRegion region, long skip) {
     return c;
 }
 
-long scratch_room(const ScratchCursor* cursor) {
-    return static_cast<long>(cursor->end - cursor->next);
-}
+long scratch_room(const ScratchCursor* cursor) { return static_cast<long>(cursor->end - cursor->next); }
 
 Digit* scratch_carve(ScratchCursor* cursor, long words) {
     if (words < 0 || words > scratch_room(cursor) || cursor->next == nullptr) return nullptr;
@@ -55,10 +59,6 @@ Digit* scratch_carve_rest(ScratchCursor* cursor, long* words) {
     return area;
 }
 
-Value scratch_refuse(Value self, Value offending) {
-    return fail(self, err_overflow, offending);
-}
+Value scratch_refuse(Value self, Value offending) { return fail(self, err_overflow, offending); }
 
-void scratch_exhausted() {
-    raise_reset(err_memory_for_evaluation);
-}
+void scratch_exhausted() { raise_reset(err_memory_for_evaluation); }

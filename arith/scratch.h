@@ -30,8 +30,8 @@
 #include "core/value.h"
 
 enum ScratchRegion : std::uint8_t {
-    scratch_region_a,      // scratch_a
-    scratch_region_b,      // scratch_b
+    scratch_region_a,  // scratch_a
+    scratch_region_b,  // scratch_b
     scratch_region_spare,  // the spare area
 };
 

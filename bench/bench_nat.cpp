@@ -21,98 +21,97 @@ namespace {
 using Num = std::vector<Digit>;
 
 Num operand(int n, unsigned salt) {
-  std::mt19937_64 rng(0x5eed0000u + unsigned(n) * 131u + salt);
-  Num a(n);
-  for (auto& d : a) d = Digit(rng());
-  if (n) a[n - 1] |= 1;
-  return a;
+    std::mt19937_64 rng(0x5eed0000u + unsigned(n) * 131u + salt);
+    Num a(n);
+    for (auto& d : a) d = Digit(rng());
+    if (n) a[n - 1] |= 1;
+    return a;
 }
 
 const std::vector<long> kSizes = {4, 16, 64, 256, 1000, 2500, 5000};
 
-
 // ---- qaldor kernel ------------------------------------------------------------------
 
 void BM_nat_mul(benchmark::State& st) {
-  int n = int(st.range(0));
-  Num x = operand(n, 1), y = operand(n, 2), d(2 * n), w(n + 1);
-  for (auto _ : st) benchmark::DoNotOptimize(nat_mul(x.data(), n, y.data(), n, d.data(), w.data()));
+    int n = int(st.range(0));
+    Num x = operand(n, 1), y = operand(n, 2), d(2 * n), w(n + 1);
+    for (auto _ : st) benchmark::DoNotOptimize(nat_mul(x.data(), n, y.data(), n, d.data(), w.data()));
 }
 
 // Unbalanced: n by n / 4 Digits.
 void BM_nat_mul_unbalanced(benchmark::State& st) {
-  int n = int(st.range(0)), m = n / 4 > 1 ? n / 4 : 2;
-  Num x = operand(n, 1), y = operand(m, 2), d(n + m), w(n + 1);
-  for (auto _ : st) benchmark::DoNotOptimize(nat_mul(x.data(), n, y.data(), m, d.data(), w.data()));
+    int n = int(st.range(0)), m = n / 4 > 1 ? n / 4 : 2;
+    Num x = operand(n, 1), y = operand(m, 2), d(n + m), w(n + 1);
+    for (auto _ : st) benchmark::DoNotOptimize(nat_mul(x.data(), n, y.data(), m, d.data(), w.data()));
 }
 
 void BM_nat_sqr(benchmark::State& st) {
-  int n = int(st.range(0));
-  Num x = operand(n, 1), d(2 * n), w(n + 1);
-  for (auto _ : st) benchmark::DoNotOptimize(nat_mul(x.data(), n, x.data(), n, d.data(), w.data()));
+    int n = int(st.range(0));
+    Num x = operand(n, 1), d(2 * n), w(n + 1);
+    for (auto _ : st) benchmark::DoNotOptimize(nat_mul(x.data(), n, x.data(), n, d.data(), w.data()));
 }
 
 // 2n by n Digits (5000 by 2500 at the top size); the copy of x is included.
 void BM_nat_divmod(benchmark::State& st) {
-  int n = int(st.range(0));
-  Num x0 = operand(2 * n, 3), y = operand(n, 4), x(2 * n), q(n + 1), w(n + 1);
-  for (auto _ : st) {
-    std::memcpy(x.data(), x0.data(), x0.size() * 2);
-    int r;
-    benchmark::DoNotOptimize(nat_divmod(x.data(), 2 * n, y.data(), n, q.data(), r, w.data()));
-  }
+    int n = int(st.range(0));
+    Num x0 = operand(2 * n, 3), y = operand(n, 4), x(2 * n), q(n + 1), w(n + 1);
+    for (auto _ : st) {
+        std::memcpy(x.data(), x0.data(), x0.size() * 2);
+        int r;
+        benchmark::DoNotOptimize(nat_divmod(x.data(), 2 * n, y.data(), n, q.data(), r, w.data()));
+    }
 }
 
 void BM_nat_mod(benchmark::State& st) {
-  int n = int(st.range(0));
-  Num x0 = operand(2 * n, 3), y = operand(n, 4), x(2 * n), w(2 * n + 2);
-  for (auto _ : st) {
-    std::memcpy(x.data(), x0.data(), x0.size() * 2);
-    benchmark::DoNotOptimize(nat_mod(x.data(), 2 * n, y.data(), n, w.data()));
-  }
+    int n = int(st.range(0));
+    Num x0 = operand(2 * n, 3), y = operand(n, 4), x(2 * n), w(2 * n + 2);
+    for (auto _ : st) {
+        std::memcpy(x.data(), x0.data(), x0.size() * 2);
+        benchmark::DoNotOptimize(nat_mod(x.data(), 2 * n, y.data(), n, w.data()));
+    }
 }
 
 void BM_nat_isqrt(benchmark::State& st) {
-  int n = int(st.range(0));
-  Num x0 = operand(n, 5), x(n + 2), root(n / 2 + 2), w(n + 2);
-  for (auto _ : st) {
-    std::memcpy(x.data(), x0.data(), x0.size() * 2);
-    benchmark::DoNotOptimize(nat_isqrt(x.data(), n, root.data(), w.data()));
-  }
+    int n = int(st.range(0));
+    Num x0 = operand(n, 5), x(n + 2), root(n / 2 + 2), w(n + 2);
+    for (auto _ : st) {
+        std::memcpy(x.data(), x0.data(), x0.size() * 2);
+        benchmark::DoNotOptimize(nat_isqrt(x.data(), n, root.data(), w.data()));
+    }
 }
 
 void BM_nat_gcd(benchmark::State& st) {
-  int n = int(st.range(0));
-  Num x0 = operand(n, 6), y0 = operand(n, 7), x(n), y(n), w(n + 1);
-  for (auto _ : st) {
-    x = x0;
-    y = y0;
-    benchmark::DoNotOptimize(nat_gcd(x.data(), n, y.data(), n, w.data()));
-  }
+    int n = int(st.range(0));
+    Num x0 = operand(n, 6), y0 = operand(n, 7), x(n), y(n), w(n + 1);
+    for (auto _ : st) {
+        x = x0;
+        y = y0;
+        benchmark::DoNotOptimize(nat_gcd(x.data(), n, y.data(), n, w.data()));
+    }
 }
 
 void BM_nat_to_bcd(benchmark::State& st) {
-  int n = int(st.range(0));
-  Num x0 = operand(n, 8), x(n), out(2 * n + 4);
-  for (auto _ : st) {
-    std::memcpy(x.data(), x0.data(), x0.size() * 2);
-    benchmark::DoNotOptimize(nat_to_bcd(x.data(), n, out.data()));
-  }
+    int n = int(st.range(0));
+    Num x0 = operand(n, 8), x(n), out(2 * n + 4);
+    for (auto _ : st) {
+        std::memcpy(x.data(), x0.data(), x0.size() * 2);
+        benchmark::DoNotOptimize(nat_to_bcd(x.data(), n, out.data()));
+    }
 }
 
 std::string decimal_text(int n) {
-  Num x = operand(n, 8), out(2 * n + 4);
-  int d = nat_to_bcd(x.data(), n, out.data());
-  std::string s;
-  for (int i = d - 1; i >= 0; --i) s += char('0' + ((out[i / 4] >> (4 * (i % 4))) & 15));
-  return s;
+    Num x = operand(n, 8), out(2 * n + 4);
+    int d = nat_to_bcd(x.data(), n, out.data());
+    std::string s;
+    for (int i = d - 1; i >= 0; --i) s += char('0' + ((out[i / 4] >> (4 * (i % 4))) & 15));
+    return s;
 }
 
 void BM_nat_from_decimal(benchmark::State& st) {
-  int n = int(st.range(0));
-  std::string text = decimal_text(n);
-  Num dst(n + 2), w(text.size() / 4 + 2);
-  for (auto _ : st) benchmark::DoNotOptimize(nat_from_decimal(text.c_str(), dst.data(), w.data()));
+    int n = int(st.range(0));
+    std::string text = decimal_text(n);
+    Num dst(n + 2), w(text.size() / 4 + 2);
+    for (auto _ : st) benchmark::DoNotOptimize(nat_from_decimal(text.c_str(), dst.data(), w.data()));
 }
 
 // Modular power with an odd modulus of the given bits, a base below it and
@@ -120,26 +119,26 @@ void BM_nat_from_decimal(benchmark::State& st) {
 // task): the Montgomery power the interpreter's `** mod` runs.
 const std::vector<long> kPowBits = {384, 768, 1024, 4096, 16384, 40000, 79000};
 struct PowOperands {
-  Num b, e, m;
+    Num b, e, m;
 };
 PowOperands pow_operands(int bits) {
-  int n = (bits + 15) / 16, ebits = bits < 4000 ? bits : 4000;
-  PowOperands o{operand(n, 11), operand((ebits + 15) / 16, 12), operand(n, 13)};
-  if (bits % 16) o.m[n - 1] &= Digit((1u << (bits % 16)) - 1);
-  if (ebits % 16) o.e.back() &= Digit((1u << (ebits % 16)) - 1);
-  o.m[n - 1] |= Digit(1u << ((bits - 1) % 16));
-  o.e.back() |= Digit(1u << ((ebits - 1) % 16));
-  o.m[0] |= 1;
-  o.b[n - 1] = Digit(o.m[n - 1] >> 1);  // below m
-  return o;
+    int n = (bits + 15) / 16, ebits = bits < 4000 ? bits : 4000;
+    PowOperands o{operand(n, 11), operand((ebits + 15) / 16, 12), operand(n, 13)};
+    if (bits % 16) o.m[n - 1] &= Digit((1u << (bits % 16)) - 1);
+    if (ebits % 16) o.e.back() &= Digit((1u << (ebits % 16)) - 1);
+    o.m[n - 1] |= Digit(1u << ((bits - 1) % 16));
+    o.e.back() |= Digit(1u << ((ebits - 1) % 16));
+    o.m[0] |= 1;
+    o.b[n - 1] = Digit(o.m[n - 1] >> 1);  // below m
+    return o;
 }
 
 void BM_nat_powm(benchmark::State& st) {
-  PowOperands o = pow_operands(int(st.range(0)));
-  int n = int(o.m.size());
-  Num r(n + 4);
-  for (auto _ : st)
-    benchmark::DoNotOptimize(mont_pow(o.b.data(), n, o.e.data(), int(o.e.size()), o.m.data(), n, r.data()));
+    PowOperands o = pow_operands(int(st.range(0)));
+    int n = int(o.m.size());
+    Num r(n + 4);
+    for (auto _ : st)
+        benchmark::DoNotOptimize(mont_pow(o.b.data(), n, o.e.data(), int(o.e.size()), o.m.data(), n, r.data()));
 }
 
 // ---- GMP's mpn on the same operands ---------------------------------------------------------
@@ -147,105 +146,103 @@ void BM_nat_powm(benchmark::State& st) {
 #ifdef QALDOR_HAVE_GMP
 
 std::vector<mp_limb_t> limbs(const Num& a) {
-  std::vector<mp_limb_t> l((a.size() + 3) / 4, 0);
-  std::memcpy(l.data(), a.data(), a.size() * 2);
-  return l;
+    std::vector<mp_limb_t> l((a.size() + 3) / 4, 0);
+    std::memcpy(l.data(), a.data(), a.size() * 2);
+    return l;
 }
 
 void BM_gmp_mul(benchmark::State& st) {
-  int n = int(st.range(0));
-  auto x = limbs(operand(n, 1)), y = limbs(operand(n, 2));
-  std::vector<mp_limb_t> d(x.size() + y.size());
-  for (auto _ : st) {
-    mpn_mul(d.data(), x.data(), mp_size_t(x.size()), y.data(), mp_size_t(y.size()));
-    benchmark::DoNotOptimize(d.data());
-  }
+    int n = int(st.range(0));
+    auto x = limbs(operand(n, 1)), y = limbs(operand(n, 2));
+    std::vector<mp_limb_t> d(x.size() + y.size());
+    for (auto _ : st) {
+        mpn_mul(d.data(), x.data(), mp_size_t(x.size()), y.data(), mp_size_t(y.size()));
+        benchmark::DoNotOptimize(d.data());
+    }
 }
 
 void BM_gmp_mul_unbalanced(benchmark::State& st) {
-  int n = int(st.range(0)), m = n / 4 > 1 ? n / 4 : 2;
-  auto x = limbs(operand(n, 1)), y = limbs(operand(m, 2));
-  std::vector<mp_limb_t> d(x.size() + y.size());
-  for (auto _ : st) {
-    mpn_mul(d.data(), x.data(), mp_size_t(x.size()), y.data(), mp_size_t(y.size()));
-    benchmark::DoNotOptimize(d.data());
-  }
+    int n = int(st.range(0)), m = n / 4 > 1 ? n / 4 : 2;
+    auto x = limbs(operand(n, 1)), y = limbs(operand(m, 2));
+    std::vector<mp_limb_t> d(x.size() + y.size());
+    for (auto _ : st) {
+        mpn_mul(d.data(), x.data(), mp_size_t(x.size()), y.data(), mp_size_t(y.size()));
+        benchmark::DoNotOptimize(d.data());
+    }
 }
 
 void BM_gmp_sqr(benchmark::State& st) {
-  int n = int(st.range(0));
-  auto x = limbs(operand(n, 1));
-  std::vector<mp_limb_t> d(2 * x.size());
-  for (auto _ : st) {
-    mpn_sqr(d.data(), x.data(), mp_size_t(x.size()));
-    benchmark::DoNotOptimize(d.data());
-  }
+    int n = int(st.range(0));
+    auto x = limbs(operand(n, 1));
+    std::vector<mp_limb_t> d(2 * x.size());
+    for (auto _ : st) {
+        mpn_sqr(d.data(), x.data(), mp_size_t(x.size()));
+        benchmark::DoNotOptimize(d.data());
+    }
 }
 
 void BM_gmp_tdiv_qr(benchmark::State& st) {
-  int n = int(st.range(0));
-  auto x = limbs(operand(2 * n, 3)), y = limbs(operand(n, 4));
-  std::vector<mp_limb_t> q(x.size() - y.size() + 1), r(y.size());
-  for (auto _ : st) {
-    mpn_tdiv_qr(q.data(), r.data(), 0, x.data(), mp_size_t(x.size()), y.data(),
-                mp_size_t(y.size()));
-    benchmark::DoNotOptimize(r.data());
-  }
+    int n = int(st.range(0));
+    auto x = limbs(operand(2 * n, 3)), y = limbs(operand(n, 4));
+    std::vector<mp_limb_t> q(x.size() - y.size() + 1), r(y.size());
+    for (auto _ : st) {
+        mpn_tdiv_qr(q.data(), r.data(), 0, x.data(), mp_size_t(x.size()), y.data(), mp_size_t(y.size()));
+        benchmark::DoNotOptimize(r.data());
+    }
 }
 
 void BM_gmp_sqrtrem(benchmark::State& st) {
-  int n = int(st.range(0));
-  auto x = limbs(operand(n, 5));
-  std::vector<mp_limb_t> s(x.size() / 2 + 1), r(x.size());
-  for (auto _ : st) benchmark::DoNotOptimize(mpn_sqrtrem(s.data(), r.data(), x.data(), mp_size_t(x.size())));
+    int n = int(st.range(0));
+    auto x = limbs(operand(n, 5));
+    std::vector<mp_limb_t> s(x.size() / 2 + 1), r(x.size());
+    for (auto _ : st) benchmark::DoNotOptimize(mpn_sqrtrem(s.data(), r.data(), x.data(), mp_size_t(x.size())));
 }
 
 void BM_gmp_gcd(benchmark::State& st) {
-  int n = int(st.range(0));
-  auto x0 = limbs(operand(n, 6)), y0 = limbs(operand(n, 7));
-  y0[0] |= 1;  // mpn_gcd wants one odd operand
-  if (mpn_cmp(x0.data(), y0.data(), mp_size_t(x0.size())) < 0) std::swap(x0, y0);
-  std::vector<mp_limb_t> x, y, g(x0.size());
-  for (auto _ : st) {
-    x = x0;
-    y = y0;
-    benchmark::DoNotOptimize(mpn_gcd(g.data(), x.data(), mp_size_t(x.size()), y.data(),
-                                     mp_size_t(y.size())));
-  }
+    int n = int(st.range(0));
+    auto x0 = limbs(operand(n, 6)), y0 = limbs(operand(n, 7));
+    y0[0] |= 1;  // mpn_gcd wants one odd operand
+    if (mpn_cmp(x0.data(), y0.data(), mp_size_t(x0.size())) < 0) std::swap(x0, y0);
+    std::vector<mp_limb_t> x, y, g(x0.size());
+    for (auto _ : st) {
+        x = x0;
+        y = y0;
+        benchmark::DoNotOptimize(mpn_gcd(g.data(), x.data(), mp_size_t(x.size()), y.data(), mp_size_t(y.size())));
+    }
 }
 
 void BM_gmp_get_str(benchmark::State& st) {
-  int n = int(st.range(0));
-  auto x0 = limbs(operand(n, 8));
-  std::vector<mp_limb_t> x(x0.size() + 1);
-  std::vector<unsigned char> out(6 * n + 20);
-  for (auto _ : st) {
-    std::memcpy(x.data(), x0.data(), x0.size() * 8);
-    benchmark::DoNotOptimize(mpn_get_str(out.data(), 10, x.data(), mp_size_t(x0.size())));
-  }
+    int n = int(st.range(0));
+    auto x0 = limbs(operand(n, 8));
+    std::vector<mp_limb_t> x(x0.size() + 1);
+    std::vector<unsigned char> out(6 * n + 20);
+    for (auto _ : st) {
+        std::memcpy(x.data(), x0.data(), x0.size() * 8);
+        benchmark::DoNotOptimize(mpn_get_str(out.data(), 10, x.data(), mp_size_t(x0.size())));
+    }
 }
 
 void BM_gmp_set_str(benchmark::State& st) {
-  int n = int(st.range(0));
-  std::string text = decimal_text(n);
-  std::vector<unsigned char> raw(text.size());
-  for (size_t i = 0; i < text.size(); ++i) raw[i] = (unsigned char)(text[i] - '0');
-  std::vector<mp_limb_t> r(n / 4 + 4);
-  for (auto _ : st) benchmark::DoNotOptimize(mpn_set_str(r.data(), raw.data(), raw.size(), 10));
+    int n = int(st.range(0));
+    std::string text = decimal_text(n);
+    std::vector<unsigned char> raw(text.size());
+    for (size_t i = 0; i < text.size(); ++i) raw[i] = (unsigned char)(text[i] - '0');
+    std::vector<mp_limb_t> r(n / 4 + 4);
+    for (auto _ : st) benchmark::DoNotOptimize(mpn_set_str(r.data(), raw.data(), raw.size(), 10));
 }
 
 void BM_gmp_powm(benchmark::State& st) {
-  PowOperands o = pow_operands(int(st.range(0)));
-  mpz_t b, e, m, r;
-  mpz_inits(b, e, m, r, nullptr);
-  mpz_import(b, o.b.size(), -1, 2, 0, 0, o.b.data());
-  mpz_import(e, o.e.size(), -1, 2, 0, 0, o.e.data());
-  mpz_import(m, o.m.size(), -1, 2, 0, 0, o.m.data());
-  for (auto _ : st) {
-    mpz_powm(r, b, e, m);
-    benchmark::DoNotOptimize(r);
-  }
-  mpz_clears(b, e, m, r, nullptr);
+    PowOperands o = pow_operands(int(st.range(0)));
+    mpz_t b, e, m, r;
+    mpz_inits(b, e, m, r, nullptr);
+    mpz_import(b, o.b.size(), -1, 2, 0, 0, o.b.data());
+    mpz_import(e, o.e.size(), -1, 2, 0, 0, o.e.data());
+    mpz_import(m, o.m.size(), -1, 2, 0, 0, o.m.data());
+    for (auto _ : st) {
+        mpz_powm(r, b, e, m);
+        benchmark::DoNotOptimize(r);
+    }
+    mpz_clears(b, e, m, r, nullptr);
 }
 
 #endif
@@ -257,44 +254,44 @@ void BM_gmp_powm(benchmark::State& st) {
 // machine hits both sides of a ratio alike. bench/nat_vs_gmp.sh prints the
 // ratios.
 int main(int argc, char** argv) {
-  using Fn = void (*)(benchmark::State&);
-  struct Pair {
-    const char* nat_name;
-    Fn nat;
-    const char* gmp_name;
-    Fn gmp;
-    const std::vector<long>* sizes;
-  };
+    using Fn = void (*)(benchmark::State&);
+    struct Pair {
+        const char* nat_name;
+        Fn nat;
+        const char* gmp_name;
+        Fn gmp;
+        const std::vector<long>* sizes;
+    };
 #ifdef QALDOR_HAVE_GMP
 #define GMP_SIDE(name) #name, name
 #else
 #define GMP_SIDE(name) nullptr, nullptr
 #endif
-  const Pair pairs[] = {
-      {"BM_nat_mul", BM_nat_mul, GMP_SIDE(BM_gmp_mul), &kSizes},
-      {"BM_nat_mul_unbalanced", BM_nat_mul_unbalanced, GMP_SIDE(BM_gmp_mul_unbalanced), &kSizes},
-      {"BM_nat_sqr", BM_nat_sqr, GMP_SIDE(BM_gmp_sqr), &kSizes},
-      {"BM_nat_divmod", BM_nat_divmod, GMP_SIDE(BM_gmp_tdiv_qr), &kSizes},
-      {"BM_nat_mod", BM_nat_mod, nullptr, nullptr, &kSizes},
-      {"BM_nat_isqrt", BM_nat_isqrt, GMP_SIDE(BM_gmp_sqrtrem), &kSizes},
-      {"BM_nat_gcd", BM_nat_gcd, GMP_SIDE(BM_gmp_gcd), &kSizes},
-      {"BM_nat_to_bcd", BM_nat_to_bcd, GMP_SIDE(BM_gmp_get_str), &kSizes},
-      {"BM_nat_from_decimal", BM_nat_from_decimal, GMP_SIDE(BM_gmp_set_str), &kSizes},
-      {"BM_nat_powm", BM_nat_powm, GMP_SIDE(BM_gmp_powm), &kPowBits},
-  };
+    const Pair pairs[] = {
+        {"BM_nat_mul", BM_nat_mul, GMP_SIDE(BM_gmp_mul), &kSizes},
+        {"BM_nat_mul_unbalanced", BM_nat_mul_unbalanced, GMP_SIDE(BM_gmp_mul_unbalanced), &kSizes},
+        {"BM_nat_sqr", BM_nat_sqr, GMP_SIDE(BM_gmp_sqr), &kSizes},
+        {"BM_nat_divmod", BM_nat_divmod, GMP_SIDE(BM_gmp_tdiv_qr), &kSizes},
+        {"BM_nat_mod", BM_nat_mod, nullptr, nullptr, &kSizes},
+        {"BM_nat_isqrt", BM_nat_isqrt, GMP_SIDE(BM_gmp_sqrtrem), &kSizes},
+        {"BM_nat_gcd", BM_nat_gcd, GMP_SIDE(BM_gmp_gcd), &kSizes},
+        {"BM_nat_to_bcd", BM_nat_to_bcd, GMP_SIDE(BM_gmp_get_str), &kSizes},
+        {"BM_nat_from_decimal", BM_nat_from_decimal, GMP_SIDE(BM_gmp_set_str), &kSizes},
+        {"BM_nat_powm", BM_nat_powm, GMP_SIDE(BM_gmp_powm), &kPowBits},
+    };
 #undef GMP_SIDE
-  for (const Pair& p : pairs) {
-    for (long n : *p.sizes) {
-      auto* b = benchmark::RegisterBenchmark(p.nat_name, p.nat)->Arg(n);
-      if (p.sizes == &kPowBits) b->Unit(benchmark::kMicrosecond);
-      if (!p.gmp) continue;
-      b = benchmark::RegisterBenchmark(p.gmp_name, p.gmp)->Arg(n);
-      if (p.sizes == &kPowBits) b->Unit(benchmark::kMicrosecond);
+    for (const Pair& p : pairs) {
+        for (long n : *p.sizes) {
+            auto* b = benchmark::RegisterBenchmark(p.nat_name, p.nat)->Arg(n);
+            if (p.sizes == &kPowBits) b->Unit(benchmark::kMicrosecond);
+            if (!p.gmp) continue;
+            b = benchmark::RegisterBenchmark(p.gmp_name, p.gmp)->Arg(n);
+            if (p.sizes == &kPowBits) b->Unit(benchmark::kMicrosecond);
+        }
     }
-  }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }

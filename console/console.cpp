@@ -97,8 +97,8 @@ bool fill_raw(bool at_prompt) {
 // byte, so that every line is looked at once (an unfinished input is read
 // in linear time) and a line too long to be kept is still judged.
 struct LineSummary {
-    int text_length = 0;    // from the first to the last non-blank byte
-    int pending_blanks = 0; // blanks after the last non-blank so far
+    int text_length = 0;  // from the first to the last non-blank byte
+    int pending_blanks = 0;  // blanks after the last non-blank so far
     char first = 0, last = 0;
     char head[4] = {0, 0, 0, 0};
 };
@@ -177,7 +177,7 @@ void unpack(const char* p, int n, F fn) {
         if (k == 30 && i < n) k = static_cast<unsigned char>(p[i++]);
         else k -= 1;
         int start = i;
-        while (i < n && static_cast<unsigned char>(p[i]) > 30) ++i;
+        while (i<n&& static_cast<unsigned char>(p[i])> 30) ++i;
         fn(k, p + start, i - start);
     }
 }
@@ -261,7 +261,7 @@ int read_plain_input() {
     return n;
 }
 
-const char initial_entry[3] = {5, '0', '.'};   // the packed input "0."
+const char initial_entry[3] = {5, '0', '.'};  // the packed input "0."
 
 // The history lives in the heap: long inputs kept there would crowd out the
 // user's data.  While the seven entries together hold more than an eighth of
@@ -381,8 +381,7 @@ const char* console_next_line() {
         int i = read_position;
         unsigned char m = static_cast<unsigned char>(current_text[i++]);
         if (m == 30 && i < current_length) ++i;
-        while (i < current_length && static_cast<unsigned char>(current_text[i]) > 30)
-            line_out[n++] = current_text[i++];
+        while (i<current_length&& static_cast<unsigned char>(current_text[i])> 30) line_out[n++] = current_text[i++];
         read_position = i;
         if (i >= current_length) input_consumed = true;
     }
@@ -453,7 +452,7 @@ int pack_input(const char* const* lines, const int* lengths, int count, char* ou
         if (text) break;
         --used;
     }
-    if (used == 0) used = 1;   // an empty input is one empty line 0
+    if (used == 0) used = 1;  // an empty input is one empty line 0
     for (int i = 0; i < used; ++i) {
         const char* s = lines[i];
         int len = i < count ? lengths[i] : 0;
@@ -489,13 +488,20 @@ int recall_slot(Value selector) {
     unsigned t = tag_of(selector);
     if ((t != tag_fixnum || aux_of(selector) != 0) && t != tag_char) return -1;
     switch (payload_of(selector)) {
-    case 1: return 2;
-    case 2: return 3;
-    case 3: return 0;
-    case 97: return 4;
-    case 98: return 5;
-    case 99: return 6;
-    default: return -1;
+    case 1:
+        return 2;
+    case 2:
+        return 3;
+    case 3:
+        return 0;
+    case 97:
+        return 4;
+    case 98:
+        return 5;
+    case 99:
+        return 6;
+    default:
+        return -1;
     }
 }
 

@@ -21,9 +21,9 @@
 constexpr int max_packed_input = 65535;
 constexpr int prompt_columns = 4;
 
-extern Value history_symbols[7];   // index = slot: [0] = $7, [1..3] = $1..$3, [4..6] = $4..$6
-extern Value recall_selector;      // the unlisted "!" (224); the parser sets its value
-extern bool console_is_terminal;   // standard input is a terminal
+extern Value history_symbols[7];  // index = slot: [0] = $7, [1..3] = $1..$3, [4..6] = $4..$6
+extern Value recall_selector;  // the unlisted "!" (224); the parser sets its value
+extern bool console_is_terminal;  // standard input is a terminal
 
 // The next line of the current input, ending with a line feed, 0-terminated,
 // in a buffer owned by the console (valid until the next call).  Starts a new
@@ -38,10 +38,10 @@ int console_line_length();
 // (the buffer never holds more than limit bytes).
 const char* console_raw_line(int* length, int limit, bool* too_long);
 
-void console_prepare_input();   // input consumed -> a new input is needed
-void console_force_input();     // a new input is needed (parser error recovery)
+void console_prepare_input();  // input consumed -> a new input is needed
+void console_force_input();  // a new input is needed (parser error recovery)
 void console_request_recall();  // the next input is the entry chosen by recall_selector
-void console_reset();           // clears recall pending (from reset_runtime)
+void console_reset();  // clears recall pending (from reset_runtime)
 
 void console_register();
 

@@ -29,18 +29,18 @@
 
 namespace {
 
-constexpr int c0 = prompt_columns + 1;   // first input column of line 0
+constexpr int c0 = prompt_columns + 1;  // first input column of line 0
 
 struct Editor {
-    std::string text[editor_max_lines];   // text[i][col - 1]; the size is the last used column
+    std::string text[editor_max_lines];  // text[i][col - 1]; the size is the last used column
     int lines;
     int W, H;
     int x, cur, r0;
-    int hoff;            // columns of the cursor's line scrolled off at the left
-    int cap;             // bytes the packed text may take (without its final 0)
-    int note_row;        // the screen row of the note under the input; 0: none
-    int browse;          // the age of the history entry shown; -1: the user's own input
-    std::string draft;   // the user's own input while the history is browsed
+    int hoff;  // columns of the cursor's line scrolled off at the left
+    int cap;  // bytes the packed text may take (without its final 0)
+    int note_row;  // the screen row of the note under the input; 0: none
+    int browse;  // the age of the history entry shown; -1: the user's own input
+    std::string draft;  // the user's own input while the history is browsed
 };
 Editor ed;
 
@@ -84,7 +84,7 @@ void draw_from(int i, int col) {
         term_write("<", 1);
         s = 2;
     }
-    int last = o + ed.W - 1;   // the last column shown; the screen's last column is kept for '>'
+    int last = o + ed.W - 1;  // the last column shown; the screen's last column is kept for '>'
     int from = o + s, to = std::min(last, len(i));
     if (from <= to) term_write(&ed.text[i][from - 1], to - from + 1);
     if (len(i) > last) {
@@ -121,9 +121,7 @@ void fit_view() {
     draw_from(i, 1);
 }
 
-void set_prompt() {
-    ed.text[0].assign("==> ");
-}
+void set_prompt() { ed.text[0].assign("==> "); }
 
 // Makes row_of(i) visible, scrolling the screen.
 void show_line(int i) {
@@ -146,7 +144,7 @@ void clear_note() {
     if (ed.note_row == 0) return;
     term_goto(1, ed.note_row);
     term_clear_eol();
-    int i = ed.note_row - ed.r0;   // an input line shown on that row
+    int i = ed.note_row - ed.r0;  // an input line shown on that row
     ed.note_row = 0;
     if (i >= 0 && i < ed.lines) draw_from(i, 1);
 }
@@ -219,7 +217,7 @@ void remove_line(int i) {
     if (on_screen(i)) {
         term_goto(1, row_of(i));
         term_delete_row();
-        int bottom = ed.H - ed.r0;   // the line now shown on the bottom row
+        int bottom = ed.H - ed.r0;  // the line now shown on the bottom row
         if (bottom >= 0 && bottom < ed.lines) draw_from(bottom, 1);
     }
 }
@@ -339,11 +337,11 @@ std::vector<std::string> packed_lines(const char* p, int n) {
     int k = 0;
     while (k < n) {
         unsigned char m = static_cast<unsigned char>(p[k++]);
-        if (m > 30 || m == 0) break;   // not a marker: malformed text
+        if (m > 30 || m == 0) break;  // not a marker: malformed text
         int blanks = m == 30 ? (k < n ? static_cast<unsigned char>(p[k++]) : 0) : m - 1;
         if (out.empty()) blanks = std::max(0, blanks - prompt_columns);
         std::string line(static_cast<std::size_t>(blanks), ' ');
-        while (k < n && static_cast<unsigned char>(p[k]) > 30) line.push_back(p[k++]);
+        while (k<n&& static_cast<unsigned char>(p[k])> 30) line.push_back(p[k++]);
         out.push_back(line);
     }
     return out;
@@ -440,9 +438,7 @@ int reverse_search() {
 
 // --- word and run motions ---------------------------------------------------------------------
 
-bool is_word_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+bool is_word_char(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 void delete_run() {
     int i = ed.cur;
@@ -615,7 +611,8 @@ void take_paste(const std::string& raw, long total, std::size_t limit) {
         insert_pasted(segs, segs.size());
         return;
     }
-    bool tail_empty = ed.x > len(ed.cur) || ed.text[ed.cur].find_first_not_of(' ', static_cast<std::size_t>(ed.x - 1)) == std::string::npos;
+    bool tail_empty = ed.x > len(ed.cur) ||
+        ed.text[ed.cur].find_first_not_of(' ', static_cast<std::size_t>(ed.x - 1)) == std::string::npos;
     for (int i = ed.cur + 1; i < ed.lines; ++i) tail_empty = tail_empty && !has_text(i);
     if (tail_empty) {
         // The last character of the input up to the end of pasted line j.
@@ -721,7 +718,9 @@ int apply_key(int key) {
         }
         return apply_key(next);
     }
-    case 20: delete_run(); return 0;
+    case 20:
+        delete_run();
+        return 0;
     case 25:
         if (i == 0) {
             delete_at(0, c0, len(0) - c0 + 1);
@@ -734,35 +733,49 @@ int apply_key(int key) {
         }
         return 0;
     // The usual Unix keys, on codes the PC table leaves free.
-    case 1: ed.x = line_start(i); return 0;                                          // Ctrl-A
-    case 5: ed.x = std::max(len(i) + 1, line_start(i)); return 0;                    // Ctrl-E
-    case 11: delete_at(i, ed.x, len(i) - ed.x + 1); return 0;                        // Ctrl-K
-    case 21: {                                                                       // Ctrl-U
+    case 1:
+        ed.x = line_start(i);
+        return 0;  // Ctrl-A
+    case 5:
+        ed.x = std::max(len(i) + 1, line_start(i));
+        return 0;  // Ctrl-E
+    case 11:
+        delete_at(i, ed.x, len(i) - ed.x + 1);
+        return 0;  // Ctrl-K
+    case 21: {  // Ctrl-U
         int s = line_start(i), to = std::min(ed.x, len(i) + 1);
         if (to > s) delete_at(i, s, to - s);
         ed.x = s;
         return 0;
     }
-    case 23: {                                                                       // Ctrl-W
+    case 23: {  // Ctrl-W
         int to = std::min(ed.x, len(i) + 1);
         word_left();
         if (to > ed.x) delete_at(i, ed.x, to - ed.x);
         return 0;
     }
-    case 12:                                                                         // Ctrl-L
+    case 12:  // Ctrl-L
         term_goto(1, 1);
         term_clear_below();
         ed.r0 = ed.cur < ed.H ? 1 : ed.H - ed.cur;
         draw_all();
         return 0;
-    case 18: {                                                                       // Ctrl-R
+    case 18: {  // Ctrl-R
         int next = reverse_search();
         return next ? apply_key(next) : 0;
     }
-    case key_home: ed.x = line_start(i); return 0;
-    case key_end: ed.x = std::max(len(i) + 1, line_start(i)); return 0;
-    case key_left: if (ed.x > line_start(i)) --ed.x; return 0;
-    case key_right: if (ed.x < std::max(ed.W, len(i) + 1)) ++ed.x; return 0;
+    case key_home:
+        ed.x = line_start(i);
+        return 0;
+    case key_end:
+        ed.x = std::max(len(i) + 1, line_start(i));
+        return 0;
+    case key_left:
+        if (ed.x > line_start(i)) --ed.x;
+        return 0;
+    case key_right:
+        if (ed.x < std::max(ed.W, len(i) + 1)) ++ed.x;
+        return 0;
     case key_up:
         if (i > 0) {
             if (row_of(i) <= 1) {
@@ -799,17 +812,40 @@ int apply_key(int key) {
         move_to_line(target);
         return 0;
     }
-    case key_ctrl_left: word_left(); return 0;
-    case key_ctrl_right: word_right(); return 0;
-    case key_ctrl_pgup: move_to_line(0); ed.x = c0; return 0;
-    case key_ctrl_pgdn: go_end_of_input(); return 0;
-    case key_del: delete_at(i, ed.x, 1); return 0;
-    case key_ctrl_f1: recall_slot_text(1); return 0;
-    case key_ctrl_f2: recall_slot_text(2); return 0;
-    case key_ctrl_f3: recall_slot_text(3); return 0;
-    case key_alt_f1: recall_slot_text(4); return 0;
-    case key_alt_f2: recall_slot_text(5); return 0;
-    case key_alt_f3: recall_slot_text(6); return 0;
+    case key_ctrl_left:
+        word_left();
+        return 0;
+    case key_ctrl_right:
+        word_right();
+        return 0;
+    case key_ctrl_pgup:
+        move_to_line(0);
+        ed.x = c0;
+        return 0;
+    case key_ctrl_pgdn:
+        go_end_of_input();
+        return 0;
+    case key_del:
+        delete_at(i, ed.x, 1);
+        return 0;
+    case key_ctrl_f1:
+        recall_slot_text(1);
+        return 0;
+    case key_ctrl_f2:
+        recall_slot_text(2);
+        return 0;
+    case key_ctrl_f3:
+        recall_slot_text(3);
+        return 0;
+    case key_alt_f1:
+        recall_slot_text(4);
+        return 0;
+    case key_alt_f2:
+        recall_slot_text(5);
+        return 0;
+    case key_alt_f3:
+        recall_slot_text(6);
+        return 0;
     case key_paste_begin: {
         std::string text;
         int total = term_read_paste(&text, paste_limit());
@@ -817,9 +853,13 @@ int apply_key(int key) {
         take_paste(text, total, paste_limit());
         return 0;
     }
-    case key_paste_end: return 0;
-    case key_resized: on_resize(); return 0;
-    case key_interrupted: return -2;
+    case key_paste_end:
+        return 0;
+    case key_resized:
+        on_resize();
+        return 0;
+    case key_interrupted:
+        return -2;
     case key_eof:
         if (ed.lines == 1 && !has_text(0)) return -1;
         return 0;
@@ -899,7 +939,7 @@ int editor_read_input(const char* initial, int n, char* out, int cap) {
             queued_paste.clear();
             leave_rows();
             term_leave_raw();
-            take_break();   // back to the prompt
+            take_break();  // back to the prompt
             continue;
         }
         if (result != 0) break;
@@ -936,9 +976,7 @@ Value builtin_get_key(int) {
     int key;
     term_keeps_user_interrupt = true;
     try {
-        do {
-            key = term_read_key();
-        } while (key == key_paste_begin || key == key_paste_end || key == key_resized);
+        do { key = term_read_key(); } while (key == key_paste_begin || key == key_paste_end || key == key_resized);
     } catch (...) {
         term_keeps_user_interrupt = false;
         throw;
@@ -967,7 +1005,7 @@ void write_packed(std::FILE* f, const char* p, int n) {
         if (m == 0 || m > 30) break;
         int blanks = m == 30 ? (k < n ? static_cast<unsigned char>(p[k++]) : 0) : m - 1;
         for (int b = 0; b < blanks; ++b) std::fputc(' ', f);
-        while (k < n && static_cast<unsigned char>(p[k]) > 30) std::fputc(p[k++], f);
+        while (k<n&& static_cast<unsigned char>(p[k])> 30) std::fputc(p[k++], f);
         std::fputc('\n', f);
     }
 }

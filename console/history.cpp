@@ -19,9 +19,9 @@ constexpr int header_length = sizeof header - 1;
 // What a rewrite keeps: at most this many bytes of the newest entries.
 constexpr long history_keep_bytes = history_file_bound / 2;
 
-std::deque<std::string> entries;   // oldest first
+std::deque<std::string> entries;  // oldest first
 bool opened;
-bool saving;                       // the file may be written
+bool saving;  // the file may be written
 std::string path;
 bool warned;
 
@@ -98,7 +98,8 @@ int open_locked() {
                 return -1;
             }
         }
-        struct stat held {}, now {};
+        struct stat held {
+        }, now{};
         if (fstat(fd, &held) == 0 && stat(path.c_str(), &now) == 0 && held.st_ino == now.st_ino &&
             held.st_dev == now.st_dev)
             return fd;
@@ -165,7 +166,8 @@ void append_to_file(const std::string& entry) {
     line += '\n';
     if (!write_all(fd, line)) {
         int e = errno;
-        if (ftruncate(fd, st.st_size) != 0) { /* the reader skips a partial line */ }
+        if (ftruncate(fd, st.st_size) != 0) { /* the reader skips a partial line */
+        }
         close(fd);
         saving = false;
         warn("not written", std::strerror(e));
@@ -223,7 +225,7 @@ bool history_parse(const std::string& text, std::vector<std::string>* out) {
     std::string entry;
     while (at < text.size()) {
         std::size_t nl = text.find('\n', at);
-        if (nl == std::string::npos) break;   // a partial last line
+        if (nl == std::string::npos) break;  // a partial last line
         if (history_decode(text.substr(at, nl - at), &entry)) {
             list.push_back(entry);
             keep_newest(list);
@@ -243,7 +245,7 @@ void history_open() {
     if (std::getenv("QALDOR_HISTORY") == nullptr && std::getenv("XDG_STATE_HOME")) make_parent_dirs(path);
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        if (errno == ENOENT) return;   // made by the first input
+        if (errno == ENOENT) return;  // made by the first input
         saving = false;
         warn("ignored", std::strerror(errno));
         return;

@@ -23,7 +23,7 @@ bool term_keeps_user_interrupt;
 namespace {
 
 termios saved_mode;
-termios raw_mode;   // what term_enter_raw set: put back after a stop
+termios raw_mode;  // what term_enter_raw set: put back after a stop
 bool have_saved;
 bool raw_on;
 bool hooks_installed;
@@ -88,7 +88,7 @@ void on_stop(int sig) {
     sigemptyset(&set);
     sigaddset(&set, sig);
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);   // stops here until SIGCONT
+    raise(sig);  // stops here until SIGCONT
     struct sigaction sa {};
     sa.sa_handler = on_stop;
     sa.sa_flags = SA_RESTART;
@@ -120,7 +120,7 @@ void install_hooks() {
     sigaction(SIGWINCH, &sa, nullptr);
     // A shell without job control may have SIGTSTP ignored: leave it so.
     struct sigaction old {};
-    sa.sa_flags = SA_RESTART;   // a write of results is not cut by a stop
+    sa.sa_flags = SA_RESTART;  // a write of results is not cut by a stop
     if (sigaction(SIGTSTP, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) {
         sa.sa_handler = on_stop;
         sigaction(SIGTSTP, &sa, nullptr);
@@ -134,7 +134,7 @@ void install_hooks() {
 // the key decoder.  Nothing typed is ever thrown away here.
 std::string queued;
 std::size_t queued_at;
-bool lone_escape;   // the second Esc of Esc Esc, still to be delivered
+bool lone_escape;  // the second Esc of Esc Esc, still to be delivered
 
 int take_queued() {
     int c = static_cast<unsigned char>(queued[queued_at++]);
@@ -176,7 +176,7 @@ int read_byte(int timeout_ms) {
         unsigned char c;
         ssize_t n = read(0, &c, 1);
         if (n == 1) return c;
-        if (n == 0) return -3;   // end of input
+        if (n == 0) return -3;  // end of input
         if (errno != EINTR) return -3;
         return -2;
     }
@@ -185,18 +185,37 @@ int read_byte(int timeout_ms) {
 // The PC keys that terminals send as escape sequences, in the order of the
 // columns of pc_scan: plain, Shift, Ctrl, Alt.
 enum PcKey {
-    pk_f1, pk_f2, pk_f3, pk_f4, pk_f5, pk_f6, pk_f7, pk_f8, pk_f9, pk_f10, pk_f11, pk_f12,
-    pk_insert, pk_delete, pk_home, pk_end, pk_pgup, pk_pgdn, pk_up, pk_down, pk_left, pk_right,
+    pk_f1,
+    pk_f2,
+    pk_f3,
+    pk_f4,
+    pk_f5,
+    pk_f6,
+    pk_f7,
+    pk_f8,
+    pk_f9,
+    pk_f10,
+    pk_f11,
+    pk_f12,
+    pk_insert,
+    pk_delete,
+    pk_home,
+    pk_end,
+    pk_pgup,
+    pk_pgdn,
+    pk_up,
+    pk_down,
+    pk_left,
+    pk_right,
     pk_count
 };
 
 const unsigned char pc_scan[pk_count][4] = {
-    {59, 84, 94, 104}, {60, 85, 95, 105}, {61, 86, 96, 106}, {62, 87, 97, 107},
-    {63, 88, 98, 108}, {64, 89, 99, 109}, {65, 90, 100, 110}, {66, 91, 101, 111},
-    {67, 92, 102, 112}, {68, 93, 103, 113}, {133, 135, 137, 139}, {134, 136, 138, 140},
-    {82, 82, 146, 162}, {83, 83, 147, 163}, {71, 71, 119, 151}, {79, 79, 117, 159},
-    {73, 73, 132, 153}, {81, 81, 118, 161}, {72, 72, 141, 152}, {80, 80, 145, 160},
-    {75, 75, 115, 155}, {77, 77, 116, 157},
+    {59, 84, 94, 104},    {60, 85, 95, 105},    {61, 86, 96, 106},  {62, 87, 97, 107},  {63, 88, 98, 108},
+    {64, 89, 99, 109},    {65, 90, 100, 110},   {66, 91, 101, 111}, {67, 92, 102, 112}, {68, 93, 103, 113},
+    {133, 135, 137, 139}, {134, 136, 138, 140}, {82, 82, 146, 162}, {83, 83, 147, 163}, {71, 71, 119, 151},
+    {79, 79, 117, 159},   {73, 73, 132, 153},   {81, 81, 118, 161}, {72, 72, 141, 152}, {80, 80, 145, 160},
+    {75, 75, 115, 155},   {77, 77, 116, 157},
 };
 
 // The xterm modifier parameter (1 + Shift 1 + Alt 2 + Ctrl 4) as a column
@@ -214,34 +233,66 @@ int pc_code(int key, int param) { return pc_scan[key][modifier_column(param)] * 
 // The key of a final byte that names a key by itself (ESC [ A, ESC O P, ...).
 int key_of_final(int c) {
     switch (c) {
-    case 'A': return pk_up;
-    case 'B': return pk_down;
-    case 'C': return pk_right;
-    case 'D': return pk_left;
-    case 'H': return pk_home;
-    case 'F': return pk_end;
-    case 'P': return pk_f1;
-    case 'Q': return pk_f2;
-    case 'R': return pk_f3;
-    case 'S': return pk_f4;
-    default: return -1;
+    case 'A':
+        return pk_up;
+    case 'B':
+        return pk_down;
+    case 'C':
+        return pk_right;
+    case 'D':
+        return pk_left;
+    case 'H':
+        return pk_home;
+    case 'F':
+        return pk_end;
+    case 'P':
+        return pk_f1;
+    case 'Q':
+        return pk_f2;
+    case 'R':
+        return pk_f3;
+    case 'S':
+        return pk_f4;
+    default:
+        return -1;
     }
 }
 
 // The key of ESC [ n ~.
 int key_of_tilde(int n) {
     switch (n) {
-    case 1: case 7: return pk_home;
-    case 2: return pk_insert;
-    case 3: return pk_delete;
-    case 4: case 8: return pk_end;
-    case 5: return pk_pgup;
-    case 6: return pk_pgdn;
-    case 11: case 12: case 13: case 14: case 15: return pk_f1 + (n - 11);
-    case 17: case 18: case 19: case 20: case 21: return pk_f6 + (n - 17);
-    case 23: return pk_f11;
-    case 24: return pk_f12;
-    default: return -1;
+    case 1:
+    case 7:
+        return pk_home;
+    case 2:
+        return pk_insert;
+    case 3:
+        return pk_delete;
+    case 4:
+    case 8:
+        return pk_end;
+    case 5:
+        return pk_pgup;
+    case 6:
+        return pk_pgdn;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+        return pk_f1 + (n - 11);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+        return pk_f6 + (n - 17);
+    case 23:
+        return pk_f11;
+    case 24:
+        return pk_f12;
+    default:
+        return -1;
     }
 }
 
@@ -315,8 +366,8 @@ int alt_scan(int c) {
     if (c == '0') return 129;
     if (c == '-') return 130;
     if (c == '=') return 131;
-    if (c == 127 || c == 8) return 14;   // Alt+Backspace
-    if (c == 13) return 28;              // Alt+Enter
+    if (c == 127 || c == 8) return 14;  // Alt+Backspace
+    if (c == 13) return 28;  // Alt+Enter
     return 0;
 }
 
@@ -334,7 +385,7 @@ void term_enter_raw() {
     termios raw = saved_mode;
     raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR | IXON));
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | IEXTEN));
-    raw.c_lflag |= ISIG;   // Ctrl-C and Ctrl-\ still signal
+    raw.c_lflag |= ISIG;  // Ctrl-C and Ctrl-\ still signal
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     raw_mode = raw;
@@ -373,11 +424,11 @@ int term_read_key() {
         if (c == 127) return 8;
         if (c != 27) return c;
         int n = read_byte(50);
-        if (n < 0) return 27;                 // a lone Esc
+        if (n < 0) return 27;  // a lone Esc
         if (n == '[') {
             int k = decode_csi();
             if (k) return k;
-            continue;                          // an unknown sequence: ignored
+            continue;  // an unknown sequence: ignored
         }
         if (n == 'O') {
             int k = decode_ss3();
@@ -419,7 +470,9 @@ int term_plain_key(int key) {
 
 bool term_key_waiting(int timeout_ms) {
     if (queued_at < queued.size()) return true;
-    struct pollfd p { 0, POLLIN, 0 };
+    struct pollfd p {
+        0, POLLIN, 0
+    };
     return poll(&p, 1, timeout_ms) > 0;
 }
 
@@ -440,7 +493,7 @@ int term_read_paste(std::string* text, std::size_t limit) {
             if (break_pending) return -1;
             continue;
         }
-        if (c < 0) break;   // the end mark never came: what arrived is the paste
+        if (c < 0) break;  // the end mark never came: what arrived is the paste
         if (c == end_mark[matched]) {
             if (++matched == 6) break;
             continue;
@@ -497,8 +550,8 @@ int term_cursor_row(int fallback) {
         std::size_t esc = seen.rfind('\x1b');
         int col = 0;
         char tail;
-        if (esc != std::string::npos &&
-            std::sscanf(seen.c_str() + esc, "\x1b[%d;%d%c", &row, &col, &tail) == 3 && tail == 'R' && row > 0) {
+        if (esc != std::string::npos && std::sscanf(seen.c_str() + esc, "\x1b[%d;%d%c", &row, &col, &tail) == 3 &&
+            tail == 'R' && row > 0) {
             seen.erase(esc);
             break;
         }

@@ -13,26 +13,40 @@
 // Extended key codes (scan code * 256).
 enum : int {
     key_shift_tab = 15 * 256,
-    key_f1 = 59 * 256, key_f5 = 63 * 256, key_f10 = 68 * 256, key_f12 = 134 * 256,
+    key_f1 = 59 * 256,
+    key_f5 = 63 * 256,
+    key_f10 = 68 * 256,
+    key_f12 = 134 * 256,
     key_insert = 82 * 256,
-    key_home = 71 * 256, key_up = 72 * 256, key_pgup = 73 * 256,
-    key_left = 75 * 256, key_right = 77 * 256,
-    key_end = 79 * 256, key_down = 80 * 256, key_pgdn = 81 * 256,
+    key_home = 71 * 256,
+    key_up = 72 * 256,
+    key_pgup = 73 * 256,
+    key_left = 75 * 256,
+    key_right = 77 * 256,
+    key_end = 79 * 256,
+    key_down = 80 * 256,
+    key_pgdn = 81 * 256,
     key_del = 83 * 256,
-    key_ctrl_f1 = 94 * 256, key_ctrl_f2 = 95 * 256, key_ctrl_f3 = 96 * 256,
-    key_alt_f1 = 104 * 256, key_alt_f2 = 105 * 256, key_alt_f3 = 106 * 256,
-    key_ctrl_left = 115 * 256, key_ctrl_right = 116 * 256,
-    key_ctrl_pgdn = 118 * 256, key_ctrl_pgup = 132 * 256,
+    key_ctrl_f1 = 94 * 256,
+    key_ctrl_f2 = 95 * 256,
+    key_ctrl_f3 = 96 * 256,
+    key_alt_f1 = 104 * 256,
+    key_alt_f2 = 105 * 256,
+    key_alt_f3 = 106 * 256,
+    key_ctrl_left = 115 * 256,
+    key_ctrl_right = 116 * 256,
+    key_ctrl_pgdn = 118 * 256,
+    key_ctrl_pgup = 132 * 256,
     // Not PC keys: what a Unix terminal adds.
-    key_eof = -1,          // Ctrl-D
+    key_eof = -1,  // Ctrl-D
     key_paste_begin = -2,  // bracketed paste
     key_paste_end = -3,
     key_interrupted = -4,  // Ctrl-C arrived while waiting (or Ctrl-\, see below)
-    key_resized = -5,      // the window size changed
+    key_resized = -5,  // the window size changed
 };
 
 bool term_is_terminal();
-void term_enter_raw();      // also turns bracketed paste on
+void term_enter_raw();  // also turns bracketed paste on
 void term_leave_raw();
 // Waits for a key (raw mode must be on); returns its code or one of the
 // negative codes above.  Every key of the PC keyboard is decoded from the
@@ -70,8 +84,8 @@ void term_goto(int column, int row);
 void term_write(const char* text, int n);
 void term_clear_eol();
 void term_clear_below();
-void term_insert_row();     // at the cursor row; rows below move down
-void term_delete_row();     // the cursor row; rows below move up
-void term_scroll_up();      // the whole screen up one row (new bottom row blank)
-void term_scroll_down();    // the whole screen down one row (new top row blank)
+void term_insert_row();  // at the cursor row; rows below move down
+void term_delete_row();  // the cursor row; rows below move up
+void term_scroll_up();  // the whole screen up one row (new bottom row blank)
+void term_scroll_down();  // the whole screen down one row (new top row blank)
 void term_flush();

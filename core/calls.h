@@ -68,13 +68,13 @@ int evaluate_constants(Value tuple);
 // Where an assignment or a builtin that changes a variable finds and stores
 // its value.
 enum PlaceKind : int {
-    place_none = 0,     // not a place
-    place_new_global,   // a symbol of kind 0, now made a variable (resolve_target only)
-    place_cell,         // a global variable's value cell or a frame slot
-    place_element,      // a[i]
-    place_subarray,     // a[i..j]
-    place_field,        // r.f
-    place_pointer,      // p^
+    place_none = 0,  // not a place
+    place_new_global,  // a symbol of kind 0, now made a variable (resolve_target only)
+    place_cell,  // a global variable's value cell or a frame slot
+    place_element,  // a[i]
+    place_subarray,  // a[i..j]
+    place_field,  // r.f
+    place_pointer,  // p^
 };
 struct Place {
     int kind;
@@ -122,17 +122,26 @@ Value assign(Value* target, Value v);
 // node at the top of eval_stack.  Nested evaluations push and pop above that
 // slot, so it stays valid for the whole call; the node itself moves, so it is
 // read through the slot each time.
-struct SpecialCall { Value* slot; };
+struct SpecialCall {
+    Value* slot;
+};
 inline SpecialCall special_call() { return SpecialCall{eval_top}; }
 // Number of argument expressions of the node (tags 10, 12, 14, 22).
 inline int special_count(SpecialCall c) {
     Value node = *c.slot;
     switch (tag_of(node)) {
-    case tag_special_call1: case tag_builtin_call1: return 1;
-    case tag_special_call2: case tag_builtin_call2: return 2;
-    case tag_special_calln: case tag_builtin_calln: case tag_call:
+    case tag_special_call1:
+    case tag_builtin_call1:
+        return 1;
+    case tag_special_call2:
+    case tag_builtin_call2:
+        return 2;
+    case tag_special_calln:
+    case tag_builtin_calln:
+    case tag_call:
         return payload_of(value_address(node)[1]);
-    default: return 0;
+    default:
+        return 0;
     }
 }
 // The cell of argument expression i (1-based, within the count: not
@@ -141,8 +150,8 @@ inline int special_count(SpecialCall c) {
 inline Value* special_cell(SpecialCall c, int i) {
     Value node = *c.slot;
     unsigned t = tag_of(node);
-    bool short_form = t == tag_special_call1 || t == tag_builtin_call1 || t == tag_special_call2 ||
-                      t == tag_builtin_call2;
+    bool short_form =
+        t == tag_special_call1 || t == tag_builtin_call1 || t == tag_special_call2 || t == tag_builtin_call2;
     return value_address(node) + (short_form ? i : i + 1);
 }
 // Argument expression i (1-based), or void_value beyond the count.

@@ -198,14 +198,14 @@ void fatal_error(const char* message) {
     std::fputs("\n", stdout);
     close_all_files();
     std::fflush(nullptr);
-    std::_Exit(filter_mode ? 1 : 0);   // a script learns that the run failed
+    std::_Exit(filter_mode ? 1 : 0);  // a script learns that the run failed
 }
 
 // --- machine stack ------------------------------------------------------------------------
 
 namespace {
-constexpr std::size_t large_stack_bytes = 256u << 20;   // reserved, committed lazily
-constexpr std::size_t stack_margin = 512u << 10;        // room left for reporting
+constexpr std::size_t large_stack_bytes = 256u << 20;  // reserved, committed lazily
+constexpr std::size_t stack_margin = 512u << 10;  // room left for reporting
 std::size_t known_stack_size;
 
 struct ThreadCall {

@@ -21,14 +21,14 @@ constexpr int region_b_seed_cells = 6000;
 extern int region_a_cells;
 extern int region_b_cells;
 
-extern Value* region_a;            // first cell of region A
+extern Value* region_a;  // first cell of region A
 extern Value* region_b;
-extern Value* arg_top;             // topmost entry; region_a - 1 when empty
-extern Value* save_top;            // region_a + region_a_cells when empty
-extern Value* work_top;            // region_b - 1 when empty
-extern Value* eval_top;            // region_b + region_b_cells when empty
-extern Value* frame_base;          // slot 0 of the running user function
-extern bool parser_pushing;        // arg_stack overflow reads "parse stack overflow"
+extern Value* arg_top;  // topmost entry; region_a - 1 when empty
+extern Value* save_top;  // region_a + region_a_cells when empty
+extern Value* work_top;  // region_b - 1 when empty
+extern Value* eval_top;  // region_b + region_b_cells when empty
+extern Value* frame_base;  // slot 0 of the running user function
+extern bool parser_pushing;  // arg_stack overflow reads "parse stack overflow"
 
 // False (nothing changed) when regions of that scale cannot be had.
 bool stacks_init(int scale = 1);
@@ -36,29 +36,93 @@ void stacks_reset();
 
 // --- the message table --------------------------------------------------------------
 enum ErrorCode {
-    err_nested_definition = 0, err_bad_function_name, err_bad_identifier, err_syntax,
-    err_not_implemented, err_internal, err_arg_count, err_bad_parameters,
-    err_bad_variable_list, err_bad_parameter_list, err_undeclared_variable,
-    err_eval_stack_overflow, err_arg_stack_overflow, err_parse_stack_overflow,
-    err_save_stack_overflow, err_work_stack_overflow, err_memory_exhausted,
-    err_memory_for_evaluation, err_piece_too_large, err_recursion, err_user_interrupt,
-    err_gc_failed, err_base_values, err_integer_expected, err_integer_variable_expected,
-    err_odd_integer_expected, err_number_too_big, err_int31_expected, err_int16_expected,
-    err_int_pm16_expected, err_positive_expected, err_nonnegative_expected,
-    err_float_expected, err_number_expected, err_string_too_long, err_input_overflow,
-    err_boolean_or_integer, err_division_by_zero, err_basis_one, err_overflow,
-    err_out_of_range, err_index_range, err_bad_input, err_buffer_short, err_broken_string,
-    err_byte_string_expected, err_byte_string_variable, err_string_expected,
-    err_string_or_symbol, err_array_or_string, err_bad_subarray, err_vector_expected,
-    err_nil_pointer, err_pointer_variable, err_stack_variable, err_stack_empty,
-    err_stack_too_big, err_var_argument_symbol, err_variable_symbol, err_symbol_expected,
-    err_global_symbol, err_nonconstant_symbol, err_bad_field, err_unbound,
-    err_undefined_function, err_bad_variable, err_not_admissible_function, err_cant_open,
-    err_file_exists, err_file_variable, err_output_file, err_text_output_file,
-    err_binary_output_file, err_input_file, err_text_input_file, err_binary_input_file,
-    err_character_expected, err_bad_character_input, err_int_below_16_expected,
-    err_invalid_type, err_bad_type_spec, err_type_mismatch, err_unexpected_rparen,
-    err_rparen_expected, err_lparen_expected, err_rbracket_expected, err_unexpected_eof,
+    err_nested_definition = 0,
+    err_bad_function_name,
+    err_bad_identifier,
+    err_syntax,
+    err_not_implemented,
+    err_internal,
+    err_arg_count,
+    err_bad_parameters,
+    err_bad_variable_list,
+    err_bad_parameter_list,
+    err_undeclared_variable,
+    err_eval_stack_overflow,
+    err_arg_stack_overflow,
+    err_parse_stack_overflow,
+    err_save_stack_overflow,
+    err_work_stack_overflow,
+    err_memory_exhausted,
+    err_memory_for_evaluation,
+    err_piece_too_large,
+    err_recursion,
+    err_user_interrupt,
+    err_gc_failed,
+    err_base_values,
+    err_integer_expected,
+    err_integer_variable_expected,
+    err_odd_integer_expected,
+    err_number_too_big,
+    err_int31_expected,
+    err_int16_expected,
+    err_int_pm16_expected,
+    err_positive_expected,
+    err_nonnegative_expected,
+    err_float_expected,
+    err_number_expected,
+    err_string_too_long,
+    err_input_overflow,
+    err_boolean_or_integer,
+    err_division_by_zero,
+    err_basis_one,
+    err_overflow,
+    err_out_of_range,
+    err_index_range,
+    err_bad_input,
+    err_buffer_short,
+    err_broken_string,
+    err_byte_string_expected,
+    err_byte_string_variable,
+    err_string_expected,
+    err_string_or_symbol,
+    err_array_or_string,
+    err_bad_subarray,
+    err_vector_expected,
+    err_nil_pointer,
+    err_pointer_variable,
+    err_stack_variable,
+    err_stack_empty,
+    err_stack_too_big,
+    err_var_argument_symbol,
+    err_variable_symbol,
+    err_symbol_expected,
+    err_global_symbol,
+    err_nonconstant_symbol,
+    err_bad_field,
+    err_unbound,
+    err_undefined_function,
+    err_bad_variable,
+    err_not_admissible_function,
+    err_cant_open,
+    err_file_exists,
+    err_file_variable,
+    err_output_file,
+    err_text_output_file,
+    err_binary_output_file,
+    err_input_file,
+    err_text_input_file,
+    err_binary_input_file,
+    err_character_expected,
+    err_bad_character_input,
+    err_int_below_16_expected,
+    err_invalid_type,
+    err_bad_type_spec,
+    err_type_mismatch,
+    err_unexpected_rparen,
+    err_rparen_expected,
+    err_lparen_expected,
+    err_rbracket_expected,
+    err_unexpected_eof,
     err_builtin_unbind,
     error_code_count
 };
@@ -99,11 +163,11 @@ inline Value fail(Value context, const char* message, Value value) {
 // (SIGTERM, SIGHUP, SIGPIPE) unwinds with end_code: the main loop then ends
 // the run as at the end of the input.
 struct ResetSignal {
-    int code;               // reset_code, halt_code or end_code
-    const char* message;    // a reset's message (static text); nullptr otherwise
+    int code;  // reset_code, halt_code or end_code
+    const char* message;  // a reset's message (static text); nullptr otherwise
 };
 constexpr int reset_code = 0x1111, halt_code = 0x2222, end_code = 0x3333;
-extern bool in_loop;       // false until the main loop runs: a reset then ends the program
+extern bool in_loop;  // false until the main loop runs: a reset then ends the program
 
 [[noreturn]] void raise_reset(const char* message);
 [[noreturn]] inline void raise_reset(ErrorCode code) { raise_reset(error_messages[code]); }
@@ -123,14 +187,12 @@ extern void (*flush_output_hook)();
 
 // --- stack pushes ------------------------------------------------------------------------
 inline void arg_push(Value v) {
-    if (arg_top + 1 >= save_top)
-        raise_reset(parser_pushing ? err_parse_stack_overflow : err_arg_stack_overflow);
+    if (arg_top + 1 >= save_top) raise_reset(parser_pushing ? err_parse_stack_overflow : err_arg_stack_overflow);
     *++arg_top = v;
 }
 // Reserve n entries on arg_stack (initialised to zero_value).
 inline Value* arg_push_n(int n) {
-    if (arg_top + n >= save_top)
-        raise_reset(parser_pushing ? err_parse_stack_overflow : err_arg_stack_overflow);
+    if (arg_top + n >= save_top) raise_reset(parser_pushing ? err_parse_stack_overflow : err_arg_stack_overflow);
     Value* first = arg_top + 1;
     for (int i = 0; i < n; ++i) first[i] = zero_value;
     arg_top += n;
@@ -138,7 +200,7 @@ inline Value* arg_push_n(int n) {
 }
 inline Value arg_pop() { return *arg_top--; }
 inline void arg_drop(int n) { arg_top -= n; }
-inline Value& arg_at(int below_top) { return arg_top[-below_top]; }   // 0 = top
+inline Value& arg_at(int below_top) { return arg_top[-below_top]; }  // 0 = top
 
 // save_stack holds positions (offsets into region A), not Values, so the
 // collector does not scan it; the one exception is a for loop whose counter

@@ -49,9 +49,9 @@ int package_mark;
 
 namespace {
 
-Cell* chunks[max_heap_chunks];           // chunk base addresses
+Cell* chunks[max_heap_chunks];  // chunk base addresses
 bool chunk_released[max_heap_chunks];
-int block_chunk[max_heap_blocks + 1];    // which chunk each block lives in
+int block_chunk[max_heap_blocks + 1];  // which chunk each block lives in
 Cell* static_space;
 Digit* scratch_a_area;
 
@@ -59,7 +59,7 @@ constexpr int max_roots = 256;
 Value* extra_roots[max_roots];
 int extra_root_count;
 
-Value pseudo_symbols[3];   // _, __, ___ once they exist
+Value pseudo_symbols[3];  // _, __, ___ once they exist
 
 int half() { return heap_block_count / 2; }
 bool lower_half_active() { return heap_blocks[1].state != block_reserve; }
@@ -92,9 +92,9 @@ void point_scratch() {
 // See the invariant in heap.h.  The new half is blocks to_lo..to_hi.
 
 int to_lo, to_hi;
-int first_open;            // no to-space block below it had 8 free cells when last passed
-bool reserving;            // this collection keeps room for each block's live cells in its twin
-long reserve[max_heap_blocks + 1];     // to-space block -> live cells of its twin not copied yet
+int first_open;  // no to-space block below it had 8 free cells when last passed
+bool reserving;  // this collection keeps room for each block's live cells in its twin
+long reserve[max_heap_blocks + 1];  // to-space block -> live cells of its twin not copied yet
 long live_cells[max_heap_blocks + 1];  // from-space block -> live cells (found by the marking pass)
 int largest_copied;
 std::uint64_t* mark_bits;  // one bit per heap cell: chunk c's cell i is bit c * block_cells + i
@@ -127,7 +127,7 @@ Value alloc_during_collect(unsigned tag, int n, int from, Cell** address) {
             if (takes(c, n, from)) b = c;
         for (int c = to_lo; c < first_open && !b; ++c)
             if (takes(c, n, from)) b = c;
-        if (!b) gc_failed();   // the invariant makes this unreachable on a sound heap
+        if (!b) gc_failed();  // the invariant makes this unreachable on a sound heap
         load_current(b);
         while (first_open < to_hi && heap_blocks[first_open].end - fill_of(first_open) < 8) ++first_open;
     }
@@ -159,8 +159,8 @@ void mark(Cell* a) {
         unsigned tag = tag_of(v);
         int n = object_cells_quiet(tag, o);
         if (n <= 0) return;
-        std::size_t i = static_cast<std::size_t>(block_chunk[aux_of(v)]) * static_cast<std::size_t>(block_cells) +
-                        payload_of(v);
+        std::size_t i =
+            static_cast<std::size_t>(block_chunk[aux_of(v)]) * static_cast<std::size_t>(block_cells) + payload_of(v);
         std::uint64_t bit = std::uint64_t{1} << (i & 63);
         if (mark_bits[i >> 6] & bit) return;
         mark_bits[i >> 6] |= bit;
@@ -243,7 +243,7 @@ Value find_room(unsigned tag, int n, Cell** address) {
     raise_reset(err_memory_for_evaluation);
 }
 
-int from_fill[max_heap_blocks + 1];   // the fill of each old block at the flip
+int from_fill[max_heap_blocks + 1];  // the fill of each old block at the flip
 
 void fill_from_space() {
     // Old objects are dead after a flip: make stale reads loud.  The cells
@@ -253,7 +253,7 @@ void fill_from_space() {
         if (heap_blocks[b].state != block_reserve) continue;
         Cell* p = block_base[b] + heap_blocks[b].start;
         int n = from_fill[b] - heap_blocks[b].start;
-        for (int i = 0; i < n; ++i) p[i] = 0xFDFDFDFDu;   // tag 253: never valid
+        for (int i = 0; i < n; ++i) p[i] = 0xFDFDFDFDu;  // tag 253: never valid
     }
 }
 
@@ -277,7 +277,10 @@ HeapGeometry heap_geometry(long m) {
     if (m >= 96) {
         k = 16;
         for (int c = 3; c <= 15; ++c) {
-            if (m / c <= cells / 250) { k = c; break; }
+            if (m / c <= cells / 250) {
+                k = c;
+                break;
+            }
         }
     }
     return HeapGeometry{k, static_cast<int>((m / k) * 250)};
@@ -311,7 +314,7 @@ int take_chunks(int wanted) {
         if (margin || got == 0) break;
         delete[] chunks[--got];
         chunks[got] = nullptr;
-        if (margin_bytes == 6000) break;   // the small heaps give back one chunk at most
+        if (margin_bytes == 6000) break;  // the small heaps give back one chunk at most
     }
     for (;;) {
         mark_words = (static_cast<std::size_t>(got) * static_cast<std::size_t>(block_cells) + 63) / 64;
@@ -328,7 +331,7 @@ int take_chunks(int wanted) {
 void heap_init(long memory_kb) {
     const char* stress = std::getenv("QALDOR_GC_STRESS");
     gc_stress = stress && *stress && *stress != '0';
-    if (static_space) heap_shutdown();   // a second start-up (tests)
+    if (static_space) heap_shutdown();  // a second start-up (tests)
     if (memory_kb > max_memory_kb) {
         std::fprintf(stderr, "qaldor: -M %ld is more than the largest memory setting; %ld is used\n", memory_kb,
                      max_memory_kb);
@@ -360,7 +363,7 @@ void heap_init(long memory_kb) {
     heap_chunk_count = got;
 
     int b = 0;
-    int split = (got % 2 == 1) ? (got + 1) / 2 : 0;   // 1-based chunk to split
+    int split = (got % 2 == 1) ? (got + 1) / 2 : 0;  // 1-based chunk to split
     for (int c = 1; c <= got; ++c) {
         Cell* base = chunks[c - 1];
         if (c == split) {
@@ -380,8 +383,7 @@ void heap_init(long memory_kb) {
         }
     }
     heap_block_count = b;
-    for (int i = 1; i <= heap_block_count; ++i)
-        heap_blocks[i].state = i <= half() ? block_active : block_reserve;
+    for (int i = 1; i <= heap_block_count; ++i) heap_blocks[i].state = i <= half() ? block_active : block_reserve;
     for (int i = heap_block_count + 1; i <= max_heap_blocks; ++i) block_base[i] = nullptr;
     load_current(1);
     collection_count = 0;
@@ -538,7 +540,8 @@ bool collect(bool with_stacks) {
         for (long& c : live_cells) c = 0;
         root_visitor = mark;
         visit_roots(with_stacks);
-        for (int b = 1; b <= heap_block_count; ++b) reserve[b] = heap_blocks[b].state == block_reserve ? 0 : live_cells[twin(b)];
+        for (int b = 1; b <= heap_block_count; ++b)
+            reserve[b] = heap_blocks[b].state == block_reserve ? 0 : live_cells[twin(b)];
     }
     largest_copied = 0;
     root_visitor = forward;
@@ -557,7 +560,7 @@ bool collect(bool with_stacks) {
 void release_reserve() {
     if (!lower_half_active()) collect(true);
     for (int b = half() + 1; b <= heap_block_count; ++b) {
-        if (heap_blocks[b].start != 0) continue;   // upper half of a split chunk
+        if (heap_blocks[b].start != 0) continue;  // upper half of a split chunk
         int c = block_chunk[b];
         if (!chunk_released[c]) {
             delete[] chunks[c];
@@ -572,7 +575,10 @@ bool reacquire_reserve() {
     for (int c = 0; c < heap_chunk_count; ++c) {
         if (!chunk_released[c]) continue;
         chunks[c] = new (std::nothrow) Cell[static_cast<std::size_t>(block_cells)];
-        if (!chunks[c]) { ok = false; continue; }
+        if (!chunks[c]) {
+            ok = false;
+            continue;
+        }
         chunk_released[c] = false;
         for (int b = 1; b <= heap_block_count; ++b)
             if (block_chunk[b] == c) block_base[b] = chunks[c];
@@ -597,4 +603,3 @@ HeapStatistics heap_statistics() {
     s.static_free = name_top - static_fill * 4;
     return s;
 }
-

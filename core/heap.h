@@ -40,47 +40,47 @@
 constexpr int static_space_cells = 4000;
 constexpr int scratch_a_words = 5000 + 2064;
 
-constexpr long seed_memory_kb = 1024;   // the largest setting with the small chunks
-constexpr long max_memory_kb = 65280;   // 255 blocks of 256 KB; larger settings are cut to it
+constexpr long seed_memory_kb = 1024;  // the largest setting with the small chunks
+constexpr long max_memory_kb = 65280;  // 255 blocks of 256 KB; larger settings are cut to it
 constexpr int large_block_cells = 65536;
 constexpr int max_heap_chunks = 254;
 
 struct HeapBlock {
-    std::uint8_t state;   // 0 active, 1 active left with >= 8 free, 2 full, 4 reserve
-    std::int32_t fill;    // next free cell
-    std::int32_t end;     // one past the last usable cell (up to 65536)
-    std::int32_t start;   // first usable cell
+    std::uint8_t state;  // 0 active, 1 active left with >= 8 free, 2 full, 4 reserve
+    std::int32_t fill;  // next free cell
+    std::int32_t end;  // one past the last usable cell (up to 65536)
+    std::int32_t start;  // first usable cell
 };
 enum : std::uint8_t { block_active = 0, block_left = 1, block_full = 2, block_reserve = 4 };
 
-extern HeapBlock heap_blocks[max_heap_blocks + 1];   // 1..heap_block_count
-extern int heap_block_count;          // N (even)
-extern int heap_chunk_count;          // k
-extern int block_cells;               // cells per chunk
+extern HeapBlock heap_blocks[max_heap_blocks + 1];  // 1..heap_block_count
+extern int heap_block_count;  // N (even)
+extern int heap_chunk_count;  // k
+extern int block_cells;  // cells per chunk
 extern int current_block;
 extern long collection_count;
 extern bool collection_running;
-extern long reserving_collections;    // collections that marked first (see above)
-extern bool heap_always_reserve;      // tests: every collection marks first
+extern long reserving_collections;  // collections that marked first (see above)
+extern bool heap_always_reserve;  // tests: every collection marks first
 // Objects above small_object_cells are allocated out of line, which keeps
 // largest_object: the largest allocated since the last collection or
 // surviving it.
 constexpr int small_object_cells = 256;
 extern int largest_object;
-extern bool gc_stress;                // collect before every collectable allocation
+extern bool gc_stress;  // collect before every collectable allocation
 // While set, the make_* constructors allocate in the static space (for
 // permanent objects built by the registration routines).
 extern bool allocate_static;
 
-extern Digit* scratch_a;              // scratch_a_words Digits
-extern Digit* scratch_b;              // scratch_b_words Digits
+extern Digit* scratch_a;  // scratch_a_words Digits
+extern Digit* scratch_b;  // scratch_b_words Digits
 extern int scratch_b_words;
-extern Digit* spare_area;             // spare_words Digits (may be 0)
+extern Digit* spare_area;  // spare_words Digits (may be 0)
 extern int spare_words;
 
-extern int static_fill;               // next free static cell
-extern int name_top;                  // byte offset of the lowest name byte
-extern int package_mark;              // static_fill at the end of start-up
+extern int static_fill;  // next free static cell
+extern int name_top;  // byte offset of the lowest name byte
+extern int package_mark;  // static_fill at the end of start-up
 
 // The memory setting in kilobytes (0 = default).  A setting above
 // max_memory_kb is cut to it, and a heap the platform cannot give in full is
@@ -90,7 +90,10 @@ void heap_init(long memory_kb);
 void heap_shutdown();
 
 // Heap geometry without allocating anything (for tests and heap_init).
-struct HeapGeometry { int chunks; int block_cells; };
+struct HeapGeometry {
+    int chunks;
+    int block_cells;
+};
 HeapGeometry heap_geometry(long memory_kb);
 // The factor of the Value stacks' sizes: 1 up to 1024 KB, then one more for
 // every further 1024 KB, up to max_stack_scale.
@@ -133,7 +136,9 @@ int heap_room();
 void release_reserve();
 bool reacquire_reserve();
 
-struct HeapStatistics { long reserved, active, free, static_free; };
+struct HeapStatistics {
+    long reserved, active, free, static_free;
+};
 HeapStatistics heap_statistics();
 
 // Cells staged by a constructor while its allocation collects (roots).

@@ -136,7 +136,7 @@ void take_pending_signals() {
     if (end_signal) end_by_signal();
     if (break_pending) take_break();
     user_interrupt_pending = 0;
-    if (end_signal) end_by_signal();   // came while the flag was cleared
+    if (end_signal) end_by_signal();  // came while the flag was cleared
     raise_reset(err_user_interrupt);
 }
 
@@ -173,7 +173,7 @@ int wait_readable(int fd, int timeout_ms) {
         int r = poll(p, static_cast<nfds_t>(n), left);
         if (r < 0) {
             if (errno == EINTR) continue;
-            return 1;   // the caller's read reports the fault
+            return 1;  // the caller's read reports the fault
         }
         if (wake_index >= 0 && p[wake_index].revents) drain_wake();
         // The flags are looked at first, also when the descriptor is ready:
@@ -205,10 +205,14 @@ namespace {
 // Sleeps until the child may have changed state, at most ms.
 void wait_for_child(int pidfd, long ms) {
     if (pidfd >= 0) {
-        struct pollfd p { pidfd, POLLIN, 0 };
+        struct pollfd p {
+            pidfd, POLLIN, 0
+        };
         poll(&p, 1, static_cast<int>(ms));
     } else {
-        struct timespec ts { 0, (ms < 5 ? ms : 5) * 1000000L };
+        struct timespec ts {
+            0, (ms < 5 ? ms : 5) * 1000000L
+        };
         nanosleep(&ts, nullptr);
     }
 }

@@ -25,7 +25,7 @@
 
 extern volatile sig_atomic_t break_pending;
 extern volatile sig_atomic_t user_interrupt_pending;
-extern volatile sig_atomic_t end_signal;   // the ending signal's number, 0 none
+extern volatile sig_atomic_t end_signal;  // the ending signal's number, 0 none
 
 // Installs the handlers and makes the wake pipe (once; later calls do nothing).
 void install_signal_handlers();

@@ -16,7 +16,7 @@
 
 namespace {
 std::FILE* file_table[max_open_files];
-char* file_names[max_open_files];   // the name each file was opened with
+char* file_names[max_open_files];  // the name each file was opened with
 bool failure_reported[max_open_files];
 bool stdout_failure_reported;
 bool other_failure_reported;
@@ -133,16 +133,15 @@ std::FILE* open_file_for(const char* name, unsigned flags) {
     int fd = open(name, oflags, 0666);
     if (fd < 0) return nullptr;
     struct stat st;
-    bool admitted = fstat(fd, &st) == 0 &&
-                    (S_ISREG(st.st_mode) || S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
+    bool admitted = fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
     if (!admitted) {
         close(fd);
         return nullptr;
     }
     if (!reading || S_ISREG(st.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    const char* mode = reading ? ((flags & mode_binary) ? "rb" : "r")
-                               : (flags & mode_append) ? ((flags & mode_binary) ? "ab" : "a")
-                                                       : ((flags & mode_binary) ? "wb" : "w");
+    const char* mode = reading  ? ((flags & mode_binary) ? "rb" : "r")
+        : (flags & mode_append) ? ((flags & mode_binary) ? "ab" : "a")
+                                : ((flags & mode_binary) ? "wb" : "w");
     std::FILE* f = fdopen(fd, mode);
     if (!f) close(fd);
     return f;
@@ -185,8 +184,10 @@ bool wait_for_more(std::FILE* f) {
         act_on_signals_while_waiting(false);
     }
     if (!error) {
-        struct pollfd p { fd, POLLIN, 0 };
-        if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return false;   // every writer has gone
+        struct pollfd p {
+            fd, POLLIN, 0
+        };
+        if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return false;  // every writer has gone
     }
     std::clearerr(f);
     return true;

@@ -9,8 +9,13 @@
 #include "core/value.h"
 
 enum : unsigned {
-    mode_input = 1, mode_output = 2, mode_append = 8, mode_binary = 16, mode_console = 32,
-    mode_stdin = 33, mode_stdout = 34,
+    mode_input = 1,
+    mode_output = 2,
+    mode_append = 8,
+    mode_binary = 16,
+    mode_console = 32,
+    mode_stdin = 33,
+    mode_stdout = 34,
 };
 constexpr int max_open_files = 256;
 
@@ -19,7 +24,9 @@ inline unsigned stream_mode(Value s) { return header_flag(value_address(s)[0]); 
 inline void set_stream_mode(Value s, unsigned m) { set_header_flag(value_address(s), m); }
 inline std::int32_t& stream_line_count(Value s) { return *reinterpret_cast<std::int32_t*>(value_address(s) + 1); }
 inline std::uint16_t& stream_current_char(Value s) { return reinterpret_cast<std::uint16_t*>(value_address(s) + 2)[0]; }
-inline std::uint16_t& stream_pending_token(Value s) { return reinterpret_cast<std::uint16_t*>(value_address(s) + 2)[1]; }
+inline std::uint16_t& stream_pending_token(Value s) {
+    return reinterpret_cast<std::uint16_t*>(value_address(s) + 2)[1];
+}
 inline Cell& stream_handle(Value s) { return value_address(s)[3]; }
 
 // The C file behind a stream, or nullptr when closed.
@@ -69,5 +76,5 @@ int close_stream(Value stream);
 // wait_readable, so that a signal ends the wait; the signal then acts from
 // here (a reset, or the end of the run).  A FIFO whose writer has not come
 // yet is waited for; it ends when every writer has closed it.
-int stream_getc(std::FILE* f);                             // a byte, or EOF at the end
-std::size_t stream_read(void* p, std::size_t n, std::FILE* f);   // like fread
+int stream_getc(std::FILE* f);  // a byte, or EOF at the end
+std::size_t stream_read(void* p, std::size_t n, std::FILE* f);  // like fread

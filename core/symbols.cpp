@@ -13,7 +13,7 @@ namespace {
 
 // Record cell 0 bytes 2-3 hold the record's own index; cell 3 holds the next
 // record's index + 1.
-Cell* symbol_table_heads[symbol_table_size];   // first record of each chain
+Cell* symbol_table_heads[symbol_table_size];  // first record of each chain
 
 // Names that are not in the static space (registered constant texts) are
 // kept here; the name cell then holds 0x80000000 | index.
@@ -26,27 +26,29 @@ Value the_text_symbol;
 int text_symbol_slot = -1;
 
 // 28 arity specifications.
-struct Spec { unsigned char bytes[4]; };
+struct Spec {
+    unsigned char bytes[4];
+};
 const Spec arg_specs[arg_spec_count] = {
-    {{0, 0, 0}},          // 0: matches nothing
-    {{1}},                // 1: exactly 0
-    {{255, 1, 2}},        // 2: 0 or 1
-    {{255, 1, 3}},        // 3: 0 to 2
-    {{255, 1, 255}},      // 4: 0 or more
-    {{2}},                // 5: exactly 1
-    {{255, 2, 255}},      // 6: 1 or more
-    {{255, 2, 3}},        // 7: 1 or 2
-    {{2}}, {{2}}, {{2}}, {{2}}, {{2}}, {{2}}, {{2}},   // 8..14: exactly 1
-    {{3}}, {{3}},         // 15, 16: exactly 2
-    {{255, 2, 3}},        // 17: 1 or 2
-    {{255, 2, 3}},        // 18: 1 or 2
-    {{255, 2, 4}},        // 19: 1 to 3
-    {{3}},                // 20: exactly 2
-    {{255, 3, 4}},        // 21: 2 or 3
-    {{4}},                // 22: exactly 3
-    {{255, 1, 255}},      // 23: 0 or more
-    {{4}},                // 24: exactly 3
-    {{5}}, {{5}}, {{5}},  // 25..27: exactly 4
+    {{0, 0, 0}},  // 0: matches nothing
+    {{1}},  // 1: exactly 0
+    {{255, 1, 2}},  // 2: 0 or 1
+    {{255, 1, 3}},  // 3: 0 to 2
+    {{255, 1, 255}},  // 4: 0 or more
+    {{2}},  // 5: exactly 1
+    {{255, 2, 255}},  // 6: 1 or more
+    {{255, 2, 3}},  // 7: 1 or 2
+    {{2}},           {{2}}, {{2}}, {{2}}, {{2}}, {{2}}, {{2}},  // 8..14: exactly 1
+    {{3}},           {{3}},  // 15, 16: exactly 2
+    {{255, 2, 3}},  // 17: 1 or 2
+    {{255, 2, 3}},  // 18: 1 or 2
+    {{255, 2, 4}},  // 19: 1 to 3
+    {{3}},  // 20: exactly 2
+    {{255, 3, 4}},  // 21: 2 or 3
+    {{4}},  // 22: exactly 3
+    {{255, 1, 255}},  // 23: 0 or more
+    {{4}},  // 24: exactly 3
+    {{5}},           {{5}}, {{5}},  // 25..27: exactly 4
 };
 
 std::uint32_t name_ref_external(const char* name) {
@@ -153,7 +155,6 @@ void symbols_init() {
 }
 
 const char* symbol_name(Value sym) { return name_of_ref(symbol_record_of(sym)[2]); }
-
 
 Value intern_symbol(const char* name, std::uint8_t* kind) {
     bool created;

@@ -60,9 +60,13 @@ inline bool is_builtin_kind(unsigned kind) { return kind == sym_builtin || kind 
 
 // --- the table ---------------------------------------------------------------------
 unsigned symbol_hash(const char* name);
-void symbols_init();   // clears the table (start-up)
+void symbols_init();  // clears the table (start-up)
 
-struct SymbolLookup { Value sym; std::uint8_t kind; bool found; };
+struct SymbolLookup {
+    Value sym;
+    std::uint8_t kind;
+    bool found;
+};
 // Find or create (kind 0, name copied into the name area).
 Value intern_symbol(const char* name, std::uint8_t* kind = nullptr);
 Value intern_symbol_n(const char* name, int len, std::uint8_t* kind = nullptr);

@@ -17,9 +17,7 @@ namespace {
 // most one block (65536 cells), so this always suffices.
 Cell staging[65536 + 8];
 
-bool may_collect(int cells) {
-    return !allocate_static && (gc_stress || cells > heap_room());
-}
+bool may_collect(int cells) { return !allocate_static && (gc_stress || cells > heap_room()); }
 
 // Objects of these tags hold Values in their cells (after cell 0).
 bool holds_values(unsigned tag) { return tag < tag_stream || (tag > tag_stream && tag <= tag_vector); }
@@ -185,8 +183,8 @@ Value make_stream(std::uint32_t file, unsigned mode, bool is_static) {
     Cell* p;
     Value v = alloc_static_or_heap(tag_stream, 4, &p, is_static || allocate_static);
     p[0] = make_header(tag_stream, mode, 0);
-    p[1] = 1;              // line_count
-    p[2] = 10;             // current_char = line end, pending_token = 0
+    p[1] = 1;  // line_count
+    p[2] = 10;  // current_char = line end, pending_token = 0
     p[3] = file;
     return v;
 }
@@ -204,17 +202,40 @@ Value make_function(int p, int omissible, int q) {
 
 int object_cells_quiet(unsigned tag, const Cell* first) {
     switch (tag) {
-    case 10: case 16: return 2;
-    case 12: case 18: return 3;
-    case 14: case 20: case 22: return payload_of(first[1]) + 2;
-    case 24: case 26: case 28: case 30: case 36: return header_count(*first) + 1;
-    case 32: return 5;
-    case 34: case 48: return header_count(*first) + 2;
-    case 38: return 3;
-    case 40: return 4;
-    case 50: { int n = header_count(*first); return n > 0 ? n + 1 : 2; }
-    case 52: case 54: return header_count(*first) / 4 + 2;
-    case 62: return (header_count(*first) + 1) / 2 + 1;
+    case 10:
+    case 16:
+        return 2;
+    case 12:
+    case 18:
+        return 3;
+    case 14:
+    case 20:
+    case 22:
+        return payload_of(first[1]) + 2;
+    case 24:
+    case 26:
+    case 28:
+    case 30:
+    case 36:
+        return header_count(*first) + 1;
+    case 32:
+        return 5;
+    case 34:
+    case 48:
+        return header_count(*first) + 2;
+    case 38:
+        return 3;
+    case 40:
+        return 4;
+    case 50: {
+        int n = header_count(*first);
+        return n > 0 ? n + 1 : 2;
+    }
+    case 52:
+    case 54:
+        return header_count(*first) / 4 + 2;
+    case 62:
+        return (header_count(*first) + 1) / 2 + 1;
     default:
         if (tag >= 130 && (tag & 1) == 0) return ((header_kind(*first) >> 1) & 7) + 1;
         return -1;

@@ -56,9 +56,9 @@ enum : std::uint8_t {
     tag_char = 59,
     tag_fixnum = 61,
     tag_bignum = 62,
-    tag_short_float = 64,   // 64..127
-    tag_float = 128,        // 128 + words (130,132,136,140), +32 when wide
-    tag_float_zero = 129,   // 129 + words (131,133,137,141)
+    tag_short_float = 64,  // 64..127
+    tag_float = 128,  // 128 + words (130,132,136,140), +32 when wide
+    tag_float_zero = 129,  // 129 + words (131,133,137,141)
 };
 
 // --- the word ---------------------------------------------------------------
@@ -125,7 +125,8 @@ constexpr std::int32_t fixnum_value(Value v) {
     return aux_of(v) ? -m : m;
 }
 constexpr Value make_small_int(int n) {  // -65535..65535
-    return n < 0 ? make_word(tag_fixnum, 0xFF, static_cast<unsigned>(-n)) : make_word(tag_fixnum, 0, static_cast<unsigned>(n));
+    return n < 0 ? make_word(tag_fixnum, 0xFF, static_cast<unsigned>(-n))
+                 : make_word(tag_fixnum, 0, static_cast<unsigned>(n));
 }
 // May collect (only for a magnitude of 65536 or more).
 Value make_integer32_big(std::int32_t n);
@@ -157,12 +158,12 @@ constexpr Value make_char(unsigned char c) { return make_word(tag_char, 0, c); }
 // collection can move them.  May collect.
 Value make_string(unsigned tag, const void* bytes, int n);
 Value make_string_static(unsigned tag, const void* bytes, int n);
-Value make_string_text(const char* text);          // tag_string from 0-terminated text
-Value make_string_zero(unsigned tag, int n);       // n zero bytes
+Value make_string_text(const char* text);  // tag_string from 0-terminated text
+Value make_string_zero(unsigned tag, int n);  // n zero bytes
 inline char* string_bytes(Value v) { return reinterpret_cast<char*>(value_address(v) + 1); }
 inline int string_length(Value v) { return header_count(*value_address(v)); }
 
-Value make_vector(int n);                          // n zero_value elements
+Value make_vector(int n);  // n zero_value elements
 // Header (tag,0,n) then n cells copied from src (src may be in the heap).
 Value make_object(unsigned tag, int n, const Cell* src);
 // The same but n + 1 cells (pointer and record layouts).

@@ -51,9 +51,13 @@ int byte_of(Value v) {
 
 int sequence_length(Value v) {
     switch (tag_of(v)) {
-    case tag_vector: return header_count(*value_address(v));
-    case tag_string: case tag_byte_string: return string_length(v);
-    default: return -1;
+    case tag_vector:
+        return header_count(*value_address(v));
+    case tag_string:
+    case tag_byte_string:
+        return string_length(v);
+    default:
+        return -1;
     }
 }
 
@@ -87,9 +91,12 @@ Value element_fetch(Value container, Value index) {
     int i = fixnum_value(index);
     if (i < 0 || i >= len) return fail(index_symbol, err_index_range, index);
     switch (tag_of(container)) {
-    case tag_vector: return value_address(container)[1 + i];
-    case tag_string: return make_char(static_cast<unsigned char>(string_bytes(container)[i]));
-    default: return make_fixnum(static_cast<unsigned char>(string_bytes(container)[i]));
+    case tag_vector:
+        return value_address(container)[1 + i];
+    case tag_string:
+        return make_char(static_cast<unsigned char>(string_bytes(container)[i]));
+    default:
+        return make_fixnum(static_cast<unsigned char>(string_bytes(container)[i]));
     }
 }
 
@@ -141,8 +148,7 @@ Value subarray_store(Value container, Value pair, Value value) {
     if (n > 0) {
         if (container_vector)
             std::memmove(value_address(container) + 1 + start, value_address(value) + 1, n * sizeof(Cell));
-        else
-            std::memmove(string_bytes(container) + start, string_bytes(value), n);
+        else std::memmove(string_bytes(container) + start, string_bytes(value), n);
     }
     return value;
 }
@@ -151,9 +157,14 @@ Value subarray_store(Value container, Value pair, Value value) {
 Value builtin_length(int) {
     Value v = arg_at(0);
     switch (tag_of(v)) {
-    case tag_vector: case tag_string: case tag_byte_string: return make_fixnum(sequence_length(v));
-    case tag_record: return make_fixnum(header_count(*value_address(v)));
-    case tag_stack: return make_integer32(stack_count(v));
+    case tag_vector:
+    case tag_string:
+    case tag_byte_string:
+        return make_fixnum(sequence_length(v));
+    case tag_record:
+        return make_fixnum(header_count(*value_address(v)));
+    case tag_stack:
+        return make_integer32(stack_count(v));
     case tag_stream: {
         unsigned mode = stream_mode(v);
         std::FILE* f = stream_file(v);
@@ -255,7 +266,10 @@ Value builtin_string_split(int n) {
     int i = 0;
     while (i < len && split_text[i]) {
         unsigned char c = static_cast<unsigned char>(split_text[i]);
-        if (separator[c]) { ++i; continue; }
+        if (separator[c]) {
+            ++i;
+            continue;
+        }
         int b = i;
         while (i < len && split_text[i] && !separator[static_cast<unsigned char>(split_text[i])]) ++i;
         split_start[words] = static_cast<std::uint16_t>(b);
@@ -300,8 +314,8 @@ Value builtin_tolower(int) { return change_case(tolower_symbol, false); }
 static int default_number_order(Value t, Value y) { return compare_numbers(y, t); }
 static int default_text_order(Value t, Value y) { return compare_texts(string_bytes(y), string_bytes(t)); }
 
-static Value user_order_function;   // symbol of the running sort's compare function
-static Value* user_order_args;      // two work_stack slots
+static Value user_order_function;  // symbol of the running sort's compare function
+static Value* user_order_args;  // two work_stack slots
 
 static int user_order(Value t, Value y) {
     user_order_args[0] = t;
@@ -319,9 +333,7 @@ Value builtin_sort(int) {
     ArgMark mark;
     Value* expr;
     Place place;
-    if (!special_place(call, 1, &place, &expr)) {
-        return abort_with_error();
-    }
+    if (!special_place(call, 1, &place, &expr)) { return abort_with_error(); }
     Value vec;
     int start = 0, count = 0;
     bool temporary = false;
@@ -329,30 +341,20 @@ Value builtin_sort(int) {
         // Not a place (a vector literal, a call): the value is sorted as a
         // temporary and returned, without evaluating the expression twice.
         vec = push_evaluated(*expr);
-        if (vec == abort_value) {
-            return abort_with_error();
-        }
-        if (tag_of(vec) != tag_vector) {
-            return fail(sort_symbol, err_vector_expected, *expr);
-        }
+        if (vec == abort_value) { return abort_with_error(); }
+        if (tag_of(vec) != tag_vector) { return fail(sort_symbol, err_vector_expected, *expr); }
         count = sequence_length(vec);
         temporary = true;
     } else if (place.kind == place_subarray) {
         vec = *place.first;
-        if (tag_of(vec) != tag_vector) {
-            return fail(sort_symbol, err_vector_expected, *expr);
-        }
+        if (tag_of(vec) != tag_vector) { return fail(sort_symbol, err_vector_expected, *expr); }
         if (!index_range(*place.second, sequence_length(vec), &start, &count)) {
             return fail(subarray_symbol, err_bad_subarray, void_value);
         }
     } else {
         vec = place_value(place);
-        if (vec == abort_value) {
-            return abort_with_error();
-        }
-        if (tag_of(vec) != tag_vector) {
-            return fail(sort_symbol, err_vector_expected, *expr);
-        }
+        if (vec == abort_value) { return abort_with_error(); }
+        if (tag_of(vec) != tag_vector) { return fail(sort_symbol, err_vector_expected, *expr); }
         count = sequence_length(vec);
     }
     arg_push(vec);
@@ -364,15 +366,11 @@ Value builtin_sort(int) {
             Value* a = value_address(*vslot) + 1 + start;
             SortCompare cmp;
             if (is_number_tag(tag_of(a[0]))) {
-                if (!check_number_args(sort_symbol, a, count)) {
-                    return abort_with_error();
-                }
+                if (!check_number_args(sort_symbol, a, count)) { return abort_with_error(); }
                 cmp = default_number_order;
             } else if (tag_of(a[0]) == tag_string) {
                 for (int i = 1; i < count; ++i)
-                    if (tag_of(a[i]) != tag_string) {
-                        return abort_with_error();
-                    }
+                    if (tag_of(a[i]) != tag_string) { return abort_with_error(); }
                 cmp = default_text_order;
             } else {
                 return abort_with_error();
@@ -381,15 +379,10 @@ Value builtin_sort(int) {
         }
     } else {
         Value f = push_evaluated(special_arg(call, 2));
-        if (f == abort_value) {
-            return abort_with_error();
-        }
+        if (f == abort_value) { return abort_with_error(); }
         bool good = tag_of(f) == tag_symbol && symbol_kind_of(f) == sym_function &&
-                    tag_of(symbol_value(f)) == tag_function &&
-                    header_count(*value_address(symbol_value(f))) == 2;
-        if (!good) {
-            return fail(sort_symbol, "bad compare function", f);
-        }
+            tag_of(symbol_value(f)) == tag_function && header_count(*value_address(symbol_value(f))) == 2;
+        if (!good) { return fail(sort_symbol, "bad compare function", f); }
         long room = eval_top - work_top - 1;
         if (count + 2 + 32 > room) {
             report_error(sort_symbol, err_memory_for_evaluation, void_value);

@@ -11,18 +11,18 @@
 void data_register();
 
 // --- unlisted builtins the parser's nodes call (set by data_register) ---------
-extern Value string_conv_symbol;      // "string"     conversion node
-extern Value string_alloc_symbol;     // "string[]"   variables of type string[n]
-extern Value byte_string_conv_symbol; // "byte_string" conversion node
-extern Value byte_alloc_symbol;       // "$"          variables of type byte_string[n]
-extern Value vector_symbol;           // "vector"     (a, b, ...) and {a, ...}
-extern Value pair_symbol;             // "pair"       index pair i..j
-extern Value make_stack_symbol;       // ""           constructor behind type stack
+extern Value string_conv_symbol;  // "string"     conversion node
+extern Value string_alloc_symbol;  // "string[]"   variables of type string[n]
+extern Value byte_string_conv_symbol;  // "byte_string" conversion node
+extern Value byte_alloc_symbol;  // "$"          variables of type byte_string[n]
+extern Value vector_symbol;  // "vector"     (a, b, ...) and {a, ...}
+extern Value pair_symbol;  // "pair"       index pair i..j
+extern Value make_stack_symbol;  // ""           constructor behind type stack
 // Listed symbols of the subsystem that others refer to.
-extern Value array_type_symbol;       // type `array`
-extern Value string_type_symbol;      // type `string`
-extern Value byte_string_type_symbol; // type `byte_string`
-extern Value argv_symbol;             // pseudo-variable `ARGV`
+extern Value array_type_symbol;  // type `array`
+extern Value string_type_symbol;  // type `string`
+extern Value byte_string_type_symbol;  // type `byte_string`
+extern Value argv_symbol;  // pseudo-variable `ARGV`
 
 // --- stores used by assignment ------------------------------------------------
 // The store behind a[i] := v, with the checks and messages of a[i] reading

@@ -53,17 +53,21 @@ Value bit_operation(Value self, BitOp op) {
     ArgMark mark;
     long long k;
     ByteRange r;
-    if (!bit_count_arg(self, call, &k) || !byte_place(self, call, 1, false, &r)) {
-        return abort_with_error();
-    }
+    if (!bit_count_arg(self, call, &k) || !byte_place(self, call, 1, false, &r)) { return abort_with_error(); }
     bool inside = k >= 0 && k < 8LL * r.count;
     Value result = *r.holder;
     unsigned char* p = range_bytes(r);
     unsigned char bit = inside ? static_cast<unsigned char>(1u << (k % 8)) : 0;
     switch (op) {
-    case bit_test_op: result = make_fixnum(inside && (p[k / 8] & bit) ? 1 : 0); break;
-    case bit_set_op: if (inside) p[k / 8] |= bit; break;
-    case bit_clear_op: if (inside) p[k / 8] &= static_cast<unsigned char>(~bit); break;
+    case bit_test_op:
+        result = make_fixnum(inside && (p[k / 8] & bit) ? 1 : 0);
+        break;
+    case bit_set_op:
+        if (inside) p[k / 8] |= bit;
+        break;
+    case bit_clear_op:
+        if (inside) p[k / 8] &= static_cast<unsigned char>(~bit);
+        break;
     }
     return result;
 }
@@ -92,8 +96,7 @@ void shift_bytes(unsigned char* b, int L, long long k) {
             std::memset(b, 0, qq);
         }
         if (r) {
-            for (int i = L - 1; i > qq; --i)
-                b[i] = static_cast<unsigned char>((b[i] << r) | (b[i - 1] >> (8 - r)));
+            for (int i = L - 1; i > qq; --i) b[i] = static_cast<unsigned char>((b[i] << r) | (b[i - 1] >> (8 - r)));
             b[qq] = static_cast<unsigned char>(b[qq] << r);
         }
     } else {
@@ -103,8 +106,7 @@ void shift_bytes(unsigned char* b, int L, long long k) {
         }
         if (r) {
             int top = L - qq - 1;
-            for (int i = 0; i < top; ++i)
-                b[i] = static_cast<unsigned char>((b[i] >> r) | (b[i + 1] << (8 - r)));
+            for (int i = 0; i < top; ++i) b[i] = static_cast<unsigned char>((b[i] >> r) | (b[i + 1] << (8 - r)));
             b[top] = static_cast<unsigned char>(b[top] >> r);
         }
     }
@@ -129,9 +131,7 @@ Value counted_operation(Value self, void (*op)(unsigned char*, int, long long)) 
     ArgMark mark;
     long long k;
     ByteRange r;
-    if (!bit_count_arg(self, call, &k) || !byte_place(self, call, 1, false, &r)) {
-        return abort_with_error();
-    }
+    if (!bit_count_arg(self, call, &k) || !byte_place(self, call, 1, false, &r)) { return abort_with_error(); }
     op(range_bytes(r), r.count, k);
     Value result = *r.holder;
     return result;
@@ -143,17 +143,21 @@ Value combine_operation(Value self, CombineOp op) {
     SpecialCall call = special_call();
     ArgMark mark;
     ByteRange a, b;
-    if (!byte_place(self, call, 1, false, &a) || !byte_place(self, call, 2, false, &b)) {
-        return abort_with_error();
-    }
+    if (!byte_place(self, call, 1, false, &a) || !byte_place(self, call, 2, false, &b)) { return abort_with_error(); }
     int m = a.count < b.count ? a.count : b.count;
     unsigned char* p = range_bytes(a);
     const unsigned char* q = range_bytes(b);
     for (int i = 0; i < m; ++i) {
         switch (op) {
-        case and_op: p[i] &= q[i]; break;
-        case or_op: p[i] |= q[i]; break;
-        case xor_op: p[i] ^= q[i]; break;
+        case and_op:
+            p[i] &= q[i];
+            break;
+        case or_op:
+            p[i] |= q[i];
+            break;
+        case xor_op:
+            p[i] ^= q[i];
+            break;
         }
     }
     Value result = *a.holder;
@@ -164,9 +168,7 @@ Value map_operation(Value self, bool reverse_bits) {
     SpecialCall call = special_call();
     ArgMark mark;
     ByteRange r;
-    if (!byte_place(self, call, 1, false, &r)) {
-        return abort_with_error();
-    }
+    if (!byte_place(self, call, 1, false, &r)) { return abort_with_error(); }
     unsigned char* p = range_bytes(r);
     for (int i = 0; i < r.count; ++i)
         p[i] = reverse_bits ? bit_reverse_table.t[p[i]] : static_cast<unsigned char>(~p[i]);

@@ -30,10 +30,8 @@ void data_register() {
     string_type_symbol = define_symbol("string", sym_type, make_string_static(tag_string, "", 0));
     string_conv_symbol = make_internal_builtin("string", sym_builtin, builtin_string_conv, 5u << 16);
     string_alloc_symbol = make_internal_builtin("string[]", sym_builtin, builtin_string_alloc, none);
-    byte_string_type_symbol =
-        define_symbol("byte_string", sym_type, make_string_static(tag_byte_string, "", 0));
-    byte_string_conv_symbol =
-        make_internal_builtin("byte_string", sym_builtin, builtin_byte_string, 7u << 16);
+    byte_string_type_symbol = define_symbol("byte_string", sym_type, make_string_static(tag_byte_string, "", 0));
+    byte_string_conv_symbol = make_internal_builtin("byte_string", sym_builtin, builtin_byte_string, 7u << 16);
     byte_alloc_symbol = make_internal_builtin("$", sym_builtin, builtin_byte_alloc, none);
     make_stack_symbol = make_internal_builtin("", sym_special, builtin_make_stack, none);
     define_symbol("stack", sym_type, with_tag(make_stack_symbol, tag_call0));

@@ -53,13 +53,11 @@ Value builtin_mem_byteswap(int n);
 extern Value length_symbol, chr_symbol, ord_symbol, sort_symbol, concat_symbol, string_split_symbol;
 extern Value toupper_symbol, tolower_symbol, substr_index_symbol, create_array_symbol, alloc_symbol;
 extern Value new_symbol;
-extern Value stack_push_symbol, stack_pop_symbol, stack_top_symbol, stack_reset_symbol,
-    stack2array_symbol, stack_empty_symbol;
-extern Value mem_btest_symbol, mem_bset_symbol, mem_bclear_symbol, mem_shift_symbol,
-    mem_and_symbol, mem_or_symbol, mem_xor_symbol, mem_not_symbol, mem_bitswap_symbol,
-    mem_byteswap_symbol;
+extern Value stack_push_symbol, stack_pop_symbol, stack_top_symbol, stack_reset_symbol, stack2array_symbol,
+    stack_empty_symbol;
+extern Value mem_btest_symbol, mem_bset_symbol, mem_bclear_symbol, mem_shift_symbol, mem_and_symbol, mem_or_symbol,
+    mem_xor_symbol, mem_not_symbol, mem_bitswap_symbol, mem_byteswap_symbol;
 
 inline bool is_nonnegative_fixnum(Value v) { return tag_of(v) == tag_fixnum && aux_of(v) == 0; }
 inline bool is_sequence_tag(unsigned t) { return t == tag_vector || t == tag_string || t == tag_byte_string; }
 inline bool is_text_tag(unsigned t) { return t == tag_string || t == tag_byte_string; }
-

@@ -68,9 +68,7 @@ Value construct_record(Value descriptor) {
         // constructor node yields a fresh object and plain data is shared.
         base[1 + i] = value_address(*base)[1 + k + i];
         Value r = eval(&base[1 + i]);
-        if (r == abort_value) {
-            return abort_value;
-        }
+        if (r == abort_value) { return abort_value; }
         base[1 + i] = r;
     }
     Value rec = make_object_plus1(tag_record, k, base);
@@ -87,9 +85,7 @@ Value builtin_field(int) {
     SpecialCall call = special_call();
     ArgMark mark;
     Value v = push_evaluated(special_arg(call, 1));
-    if (v == abort_value) {
-        return abort_value;
-    }
+    if (v == abort_value) { return abort_value; }
     Value rec;
     int i = field_cell(v, special_arg(call, 2), &rec);
     if (!i) return abort_with_error();
@@ -126,9 +122,7 @@ Value pointer_descriptor(Value d) {
     return void_value;
 }
 
-bool pointer_place(Place* p) {
-    return p->kind == place_cell || p->kind == place_element || p->kind == place_field;
-}
+bool pointer_place(Place* p) { return p->kind == place_cell || p->kind == place_element || p->kind == place_field; }
 
 }  // namespace
 
@@ -137,9 +131,7 @@ Value builtin_new(int) {
     ArgMark mark;
     Value* expr;
     Place place;
-    if (!special_place(call, 1, &place, &expr)) {
-        return abort_with_error();
-    }
+    if (!special_place(call, 1, &place, &expr)) { return abort_with_error(); }
     Value ptr = pointer_place(&place) ? place_value(place) : void_value;
     if (tag_of(ptr) != tag_pointer) {
         if (ptr == abort_value) return abort_with_error();
@@ -148,13 +140,9 @@ Value builtin_new(int) {
     arg_push(ptr);
     Value* pslot = arg_top;
     Value descriptor = pointer_descriptor(value_address(ptr)[1]);
-    if (descriptor == void_value) {
-        return fail(new_symbol, err_pointer_variable, void_value);
-    }
+    if (descriptor == void_value) { return fail(new_symbol, err_pointer_variable, void_value); }
     Value rec = construct_record(descriptor);
-    if (rec == abort_value) {
-        return abort_with_error();
-    }
+    if (rec == abort_value) { return abort_with_error(); }
     arg_push(rec);
     Value* rslot = arg_top;
     Value copy = copy_object(pslot);
@@ -164,9 +152,7 @@ Value builtin_new(int) {
     // allocations rather than trusting a cell address across them.
     if (place.kind == place_cell) {
         Place t = resolve_target(expr);
-        if (t.kind != place_cell && t.kind != place_new_global) {
-            return abort_with_error();
-        }
+        if (t.kind != place_cell && t.kind != place_new_global) { return abort_with_error(); }
         *t.cell = copy;
     } else if (place_store(place, copy) == abort_value) {
         return abort_with_error();
@@ -180,9 +166,7 @@ Value nil_assign(const Value* target) {
     arg_push(*target);
     Value* expr = arg_top;
     Place place;
-    if (!resolve_place(expr, &place)) {
-        return abort_with_error();
-    }
+    if (!resolve_place(expr, &place)) { return abort_with_error(); }
     Value ptr = pointer_place(&place) ? place_value(place) : void_value;
     if (tag_of(ptr) != tag_pointer) {
         if (ptr == abort_value) return abort_with_error();

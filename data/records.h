@@ -6,10 +6,10 @@
 #include "core/value.h"
 
 // Unlisted builtins the parser's nodes call (set by data_register).
-extern Value record_ctor_symbol;      // "record"     record constructor node
-extern Value record_type_symbol;      // listed type `record` (error context)
-extern Value pointer_type_symbol;     // listed type `pointer`
-extern Value nil_context_symbol;      // context of the nil assignment: `nil`
+extern Value record_ctor_symbol;  // "record"     record constructor node
+extern Value record_type_symbol;  // listed type `record` (error context)
+extern Value pointer_type_symbol;  // listed type `pointer`
+extern Value nil_context_symbol;  // context of the nil assignment: `nil`
 
 // --- operations used by assignment -------------------------------------------
 // r.f := v: record (or pointer to a record), field symbol, value.  Returns

@@ -74,7 +74,7 @@ Value stack_take(Value self, bool remove) {
     Value entry = value_address(chunk)[1 + e];
     if (remove) {
         Cell* c = value_address(s);
-        value_address(chunk)[1 + e] = zero_value;   // no stale reference keeps it alive
+        value_address(chunk)[1 + e] = zero_value;  // no stale reference keeps it alive
         set_header_flag(c, e);
         if (e == chunk_entries - 1) set_header_count(c, full_chunks(s) - 1);
         if (e == 0) c[2] = value_address(chunk)[1 + chunk_entries];

@@ -60,9 +60,7 @@ Value open_file(Value self, unsigned flags) {
         return false_value;
     }
     Value name = push_evaluated(special_arg(call, 2));
-    if (name == abort_value) {
-        return abort_with_error();
-    }
+    if (name == abort_value) { return abort_with_error(); }
     if (tag_of(name) != tag_string) {
         report_error(self, err_string_expected, name);
         return false_value;
@@ -76,9 +74,7 @@ Value open_file(Value self, unsigned flags) {
         flags |= mode_binary;
     }
     Value stream = open_stream(string_bytes(name), flags);
-    if (stream == abort_value) {
-        return false_value;
-    }
+    if (stream == abort_value) { return false_value; }
     // The variable's cell is found again: opening allocated.
     t = resolve_target(var);
     if (t.kind == place_cell || t.kind == place_new_global) *t.cell = stream;
@@ -94,14 +90,10 @@ Value builtin_close(int) {
     ArgMark mark;
     Value* expr;
     Place place;
-    if (!special_place(call, 1, &place, &expr)) {
-        return abort_with_error();
-    }
+    if (!special_place(call, 1, &place, &expr)) { return abort_with_error(); }
     bool variable = place.kind == place_cell || place.kind == place_element || place.kind == place_field;
     Value s = variable ? place_value(place) : void_value;
-    if (s == abort_value) {
-        return abort_with_error();
-    }
+    if (s == abort_value) { return abort_with_error(); }
     if (tag_of(s) != tag_stream) {
         report_error(close_symbol, err_file_variable, *expr);
         return false_value;
@@ -204,35 +196,23 @@ Value block_transfer(Value self, bool reading) {
     SpecialCall call = special_call();
     ArgMark mark;
     Value s = push_evaluated(special_arg(call, 1));
-    if (s == abort_value) {
-        return abort_with_error();
-    }
+    if (s == abort_value) { return abort_with_error(); }
     Value* sslot = arg_top;
     if (!(reading ? is_binary_input(s) : is_binary_output(s))) {
         return fail(self, reading ? err_binary_input_file : err_binary_output_file, void_value);
     }
     Value n = push_evaluated(special_arg(call, 3));
-    if (n == abort_value) {
-        return abort_with_error();
-    }
-    if (tag_of(n) != tag_fixnum) {
-        return fail(self, err_int16_expected, n);
-    }
+    if (n == abort_value) { return abort_with_error(); }
+    if (tag_of(n) != tag_fixnum) { return fail(self, err_int16_expected, n); }
     int count = payload_of(n);
     ByteRange r;
-    if (!byte_place(self, call, 2, true, &r)) {
-        return abort_with_error();
-    }
-    if (r.count < count) {
-        return fail(self, err_buffer_short, void_value);
-    }
+    if (!byte_place(self, call, 2, true, &r)) { return abort_with_error(); }
+    if (r.count < count) { return fail(self, err_buffer_short, void_value); }
     // The stream is checked again: evaluating the buffer expression may have
     // run code that closed it.
     s = *sslot;
     std::FILE* f = (reading ? is_binary_input(s) : is_binary_output(s)) ? checked_file(s) : nullptr;
-    if (!f) {
-        return fail(self, reading ? err_binary_input_file : err_binary_output_file, void_value);
-    }
+    if (!f) { return fail(self, reading ? err_binary_input_file : err_binary_output_file, void_value); }
     unsigned char* p = range_bytes(r);
     std::size_t done = count == 0 ? 0 : reading ? stream_read(p, count, f) : std::fwrite(p, 1, count, f);
     if (!reading && done < static_cast<std::size_t>(count)) note_write_failure(f, errno);

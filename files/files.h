@@ -9,9 +9,9 @@
 void file_types_register();
 void files_register();
 
-extern Value file_type_symbol;       // type `file`
-extern Value new_stream_symbol;      // unnamed special builtin: a new closed stream
-extern Value binary_symbol;          // small constant `binary`
+extern Value file_type_symbol;  // type `file`
+extern Value new_stream_symbol;  // unnamed special builtin: a new closed stream
+extern Value binary_symbol;  // small constant `binary`
 
 // Mode checks (flag byte only, so a closed stream fails every one).
 bool is_text_input(Value s);

@@ -33,7 +33,7 @@ struct CompiledOp;
 using RunFn = Value (*)(const CompiledOp*);
 
 struct CompiledBlock {
-    const CompiledOp* const* stmts = nullptr;   // in execution order
+    const CompiledOp* const* stmts = nullptr;  // in execution order
     int count = 0;
     int need_b = 0, need_a = 0;
 };
@@ -47,21 +47,21 @@ struct Operand {
 
 struct CompiledOp {
     RunFn run = nullptr;
-    int a = 0;                    // frame slot, symbol index, operator, count
-    int b = 0;                    // operator code, and/or, inc/dec
-    int count = 0;                // handler's argument count, list length
-    Value k = 0;                  // immediate Value or static symbol
-    Value* ref = nullptr;         // the original node (or heap datum) in the root range
+    int a = 0;  // frame slot, symbol index, operator, count
+    int b = 0;  // operator code, and/or, inc/dec
+    int count = 0;  // handler's argument count, list length
+    Value k = 0;  // immediate Value or static symbol
+    Value* ref = nullptr;  // the original node (or heap datum) in the root range
     std::uint32_t root = 0xFFFFFFFFu;
-    Cell* rec = nullptr;          // a symbol's record (static: it never moves)
+    Cell* rec = nullptr;  // a symbol's record (static: it never moves)
     Builtin handler = nullptr;
     const CompiledOp* kid[2] = {nullptr, nullptr};
     const CompiledOp* const* list = nullptr;
     const CompiledBlock* block = nullptr;
-    int need_b = 0, need_a = 0;   // a call's arguments
-    Operand operand[2];           // a leaf's operands
-    std::int32_t imm = 0;         // an immediate operand's value
-    bool copy = false;            // an argument that is no code node: aggregates are copied
+    int need_b = 0, need_a = 0;  // a call's arguments
+    Operand operand[2];  // a leaf's operands
+    std::int32_t imm = 0;  // an immediate operand's value
+    bool copy = false;  // an argument that is no code node: aggregates are copied
     // A call's last callee (by serial number, never by pointer alone) and
     // the room its activations need.
     mutable std::uint64_t callee = 0;
@@ -69,19 +69,19 @@ struct CompiledOp {
 };
 
 struct CompiledCode {
-    Value fsym = 0;               // 0 for the statements of a loop
+    Value fsym = 0;  // 0 for the statements of a loop
     std::uint8_t kind = 0;
-    std::vector<Value> roots;     // roots[0]: the function object, roots[1] its body
+    std::vector<Value> roots;  // roots[0]: the function object, roots[1] its body
     std::deque<CompiledOp> ops;
     std::deque<CompiledBlock> blocks;
     std::vector<std::unique_ptr<const CompiledOp*[]>> lists;
     CompiledBlock body;
     int p = 0, q = 0;
-    bool locals_code = false;     // a local's initial value must be evaluated
+    bool locals_code = false;  // a local's initial value must be evaluated
     bool ok = false;
     bool cached = false;
-    int running = 0;              // activations in progress
-    std::uint64_t serial = 0;     // unique among all codes ever made
+    int running = 0;  // activations in progress
+    std::uint64_t serial = 0;  // unique among all codes ever made
     CompiledCode* prev = nullptr;
     CompiledCode* next = nullptr;
 };
@@ -89,7 +89,7 @@ struct CompiledCode {
 namespace {
 
 CompiledCode* live_codes = nullptr;
-Cell* abort_record;   // abort_value's record: payload (1) and reason (4)
+Cell* abort_record;  // abort_value's record: payload (1) and reason (4)
 // The compiled body per function symbol, by the symbol's record index.
 CompiledCode* code_cache[static_space_cells];
 
@@ -184,7 +184,7 @@ int binary_op_of(Value sym) {
 
 [[gnu::always_inline]] inline std::int32_t fixnum_of(Value v) {
     std::int32_t m = payload_of(v);
-    std::int32_t s = static_cast<std::int8_t>(aux_of(v));   // 0 or -1
+    std::int32_t s = static_cast<std::int8_t>(aux_of(v));  // 0 or -1
     return (m ^ s) - s;
 }
 
@@ -192,15 +192,24 @@ int binary_op_of(Value sym) {
 [[gnu::always_inline]] inline Value fixnum_binary(int op, Value x, Value y) {
     std::int32_t a = fixnum_of(x), b = fixnum_of(y);
     switch (op) {
-    case bin_add: return make_integer32(a + b);
-    case bin_sub: return make_integer32(a - b);
-    case bin_mul: return make_integer_int64(static_cast<std::int64_t>(a) * b);
-    case bin_lt: return make_boolean(a < b);
-    case bin_gt: return make_boolean(a > b);
-    case bin_le: return make_boolean(a <= b);
-    case bin_ge: return make_boolean(a >= b);
-    case bin_eq: return make_boolean(a == b);
-    default: return make_boolean(a != b);
+    case bin_add:
+        return make_integer32(a + b);
+    case bin_sub:
+        return make_integer32(a - b);
+    case bin_mul:
+        return make_integer_int64(static_cast<std::int64_t>(a) * b);
+    case bin_lt:
+        return make_boolean(a < b);
+    case bin_gt:
+        return make_boolean(a > b);
+    case bin_le:
+        return make_boolean(a <= b);
+    case bin_ge:
+        return make_boolean(a >= b);
+    case bin_eq:
+        return make_boolean(a == b);
+    default:
+        return make_boolean(a != b);
     }
 }
 
@@ -215,16 +224,23 @@ inline Value integer_binary(int op, Value x, Value y) {
             return make_integer_int64(op == bin_add ? u + w : u - w);
         return integer_add(op == bin_add ? plus_symbol : minus_symbol, x, y, op == bin_sub);
     }
-    case bin_mul: return 0;
+    case bin_mul:
+        return 0;
     default: {
         int c = compare_numbers(x, y);
         switch (op) {
-        case bin_lt: return make_boolean(c < 0);
-        case bin_gt: return make_boolean(c > 0);
-        case bin_le: return make_boolean(c <= 0);
-        case bin_ge: return make_boolean(c >= 0);
-        case bin_eq: return make_boolean(c == 0);
-        default: return make_boolean(c != 0);
+        case bin_lt:
+            return make_boolean(c < 0);
+        case bin_gt:
+            return make_boolean(c > 0);
+        case bin_le:
+            return make_boolean(c <= 0);
+        case bin_ge:
+            return make_boolean(c >= 0);
+        case bin_eq:
+            return make_boolean(c == 0);
+        default:
+            return make_boolean(c != 0);
         }
     }
     }
@@ -241,7 +257,8 @@ Value op_fetch(const CompiledOp* o) { return fetch_variable(const_cast<Value*>(&
 
 // A node the compiler leaves to the walker.  In a tail position it takes
 // the place of its parent on eval_stack, as in the walker.
-template <bool tail> Value op_walk(const CompiledOp* o) {
+template <bool tail>
+Value op_walk(const CompiledOp* o) {
     if constexpr (tail) {
         *eval_top = *o->ref;
         return eval_dispatch_top();
@@ -251,7 +268,8 @@ template <bool tail> Value op_walk(const CompiledOp* o) {
 }
 
 // Builtins of kind 32 read their node from the top of eval_stack.
-template <bool tail> Value op_special(const CompiledOp* o) {
+template <bool tail>
+Value op_special(const CompiledOp* o) {
     if constexpr (tail) *eval_top = *o->ref;
     else push_eval(*o->ref);
     Value r = o->handler(o->count);
@@ -259,7 +277,8 @@ template <bool tail> Value op_special(const CompiledOp* o) {
     return r;
 }
 
-template <bool tail> Value op_call0(const CompiledOp* o) {
+template <bool tail>
+Value op_call0(const CompiledOp* o) {
     if constexpr (tail) *eval_top = o->k;
     else push_eval(o->k);
     Value r = o->handler(0);
@@ -267,7 +286,8 @@ template <bool tail> Value op_call0(const CompiledOp* o) {
     return r;
 }
 
-template <bool tail> Value op_return(const CompiledOp* o) {
+template <bool tail>
+Value op_return(const CompiledOp* o) {
     if constexpr (!tail) push_eval(*o->ref);
     Value x = run(o->kid[0]);
     Cell* rec = abort_record;
@@ -283,14 +303,16 @@ template <bool tail> Value op_return(const CompiledOp* o) {
 }
 
 // return v of a frame slot.
-template <bool tail> Value op_return_local(const CompiledOp* o) {
+template <bool tail>
+Value op_return_local(const CompiledOp* o) {
     Cell* rec = abort_record;
     rec[1] = frame_base[o->a];
     rec[4] = keyword_return;
     return abort_value;
 }
 
-template <bool tail> Value op_builtin1(const CompiledOp* o) {
+template <bool tail>
+Value op_builtin1(const CompiledOp* o) {
     if constexpr (!tail) push_eval(*o->ref);
     Value x = run(o->kid[0]);
     push_arg(x);
@@ -300,7 +322,8 @@ template <bool tail> Value op_builtin1(const CompiledOp* o) {
     return r;
 }
 
-template <bool tail> Value op_builtin2(const CompiledOp* o) {
+template <bool tail>
+Value op_builtin2(const CompiledOp* o) {
     if constexpr (!tail) push_eval(*o->ref);
     Value x = run(o->kid[0]);
     push_arg(x);
@@ -319,7 +342,8 @@ template <bool tail> Value op_builtin2(const CompiledOp* o) {
 }
 
 // The sum of two operands that are not leaves (typically two calls).
-template <bool tail> Value op_add(const CompiledOp* o) {
+template <bool tail>
+Value op_add(const CompiledOp* o) {
     if constexpr (!tail) push_eval(*o->ref);
     Value x = run(o->kid[0]);
     push_arg(x);
@@ -338,7 +362,8 @@ template <bool tail> Value op_add(const CompiledOp* o) {
 // The operands of a leaf, read without side effects: 0 when the read is not
 // that simple (the walker's order of reports then applies).
 enum OperandKind : int { operand_local, operand_const, operand_global };
-template <int kind> [[gnu::always_inline]] inline Value pure_operand(const Operand& d) {
+template <int kind>
+[[gnu::always_inline]] inline Value pure_operand(const Operand& d) {
     if constexpr (kind == operand_local) return frame_base[d.slot];
     else if constexpr (kind == operand_const) return d.k;
     else return header_kind(d.rec[0]) == sym_variable ? d.rec[1] : 0;
@@ -347,7 +372,8 @@ template <int kind> [[gnu::always_inline]] inline Value pure_operand(const Opera
 // A known operator over two pure operands: two fixnums are answered here
 // with no push at all (the entry test covered the walker's three); anything
 // else goes as op_builtin2 goes.
-template <bool tail, int ka, int kb> Value op_leaf(const CompiledOp* o) {
+template <bool tail, int ka, int kb>
+Value op_leaf(const CompiledOp* o) {
     Value x = pure_operand<ka>(o->operand[0]);
     Value y = pure_operand<kb>(o->operand[1]);
     if (tag_of(x) == tag_fixnum && tag_of(y) == tag_fixnum) return fixnum_binary(o->b, x, y);
@@ -357,14 +383,16 @@ template <bool tail, int ka, int kb> Value op_leaf(const CompiledOp* o) {
 }
 
 // v + k, v - k for an immediate k (imm: k or -k): the most common leaf.
-template <bool tail, int ka> Value op_add_imm(const CompiledOp* o) {
+template <bool tail, int ka>
+Value op_add_imm(const CompiledOp* o) {
     Value x = pure_operand<ka>(o->operand[0]);
     if (tag_of(x) == tag_fixnum) return make_integer32(fixnum_of(x) + o->imm);
     return op_leaf<tail, ka, operand_const>(o);
 }
 
 // if v < k (any comparison) with v a frame slot and k an immediate.
-template <bool tail, int cmp> Value op_if_local_imm(const CompiledOp* o) {
+template <bool tail, int cmp>
+Value op_if_local_imm(const CompiledOp* o) {
     if constexpr (!tail) push_eval(*o->ref);
     Value x = frame_base[o->operand[0].slot];
     int t;
@@ -389,7 +417,8 @@ template <bool tail, int cmp> Value op_if_local_imm(const CompiledOp* o) {
 // inc(v) and dec(v) (b = 1) of a frame slot (a = 0) or a global (a = 1)
 // holding an integer: the handler's steps (the variable read, the sum, the
 // store) without its pushes; any other case goes to the handler.
-template <bool tail> Value op_step(const CompiledOp* o) {
+template <bool tail>
+Value op_step(const CompiledOp* o) {
     Value* place;
     if (o->a == 0) place = frame_base + o->operand[0].slot;
     else place = header_kind(o->operand[0].rec[0]) == sym_variable ? &o->operand[0].rec[1] : nullptr;
@@ -406,7 +435,7 @@ template <bool tail> Value op_step(const CompiledOp* o) {
             Value r = integer_as_int64(x, &u) ? make_integer_int64(o->b ? u - 1 : u + 1)
                                               : integer_add(o->b ? dec_symbol : inc_symbol, x, make_fixnum(1), o->b);
             if (r == abort_value) return r;
-            *place = r;   // a frame slot or a symbol's value cell: neither moves
+            *place = r;  // a frame slot or a symbol's value cell: neither moves
             return r;
         }
     }
@@ -415,7 +444,8 @@ template <bool tail> Value op_step(const CompiledOp* o) {
 
 // if c then x else y, c a comparison leaf: compare and branch.  list: the
 // condition (a leaf operation), the branch, the else branch.
-template <bool tail, int ka, int kb> Value op_if_leaf(const CompiledOp* o) {
+template <bool tail, int ka, int kb>
+Value op_if_leaf(const CompiledOp* o) {
     if constexpr (!tail) push_eval(*o->ref);
     const CompiledOp* c = o->list[0];
     Value x = pure_operand<ka>(c->operand[0]);
@@ -424,12 +454,24 @@ template <bool tail, int ka, int kb> Value op_if_leaf(const CompiledOp* o) {
     if (tag_of(x) == tag_fixnum && tag_of(y) == tag_fixnum) {
         std::int32_t u = fixnum_of(x), w = fixnum_of(y);
         switch (c->b) {
-        case bin_lt: t = u < w; break;
-        case bin_gt: t = u > w; break;
-        case bin_le: t = u <= w; break;
-        case bin_ge: t = u >= w; break;
-        case bin_eq: t = u == w; break;
-        default: t = u != w; break;
+        case bin_lt:
+            t = u < w;
+            break;
+        case bin_gt:
+            t = u > w;
+            break;
+        case bin_le:
+            t = u <= w;
+            break;
+        case bin_ge:
+            t = u >= w;
+            break;
+        case bin_eq:
+            t = u == w;
+            break;
+        default:
+            t = u != w;
+            break;
         }
     } else {
         t = truth(run(c));
@@ -441,7 +483,8 @@ template <bool tail, int ka, int kb> Value op_if_leaf(const CompiledOp* o) {
     return r;
 }
 
-template <bool tail> Value op_builtinn(const CompiledOp* o) {
+template <bool tail>
+Value op_builtinn(const CompiledOp* o) {
     if constexpr (!tail) push_eval(*o->ref);
     int n = o->count;
     *--save_top = arg_position(arg_top + 1);
@@ -463,7 +506,8 @@ template <bool tail> Value op_builtinn(const CompiledOp* o) {
     return r;
 }
 
-template <bool tail> Value op_seq(const CompiledOp* o) {
+template <bool tail>
+Value op_seq(const CompiledOp* o) {
     if constexpr (!tail) push_eval(*o->ref);
     int last = o->count - 1;
     Value r = void_value;
@@ -478,7 +522,8 @@ template <bool tail> Value op_seq(const CompiledOp* o) {
 }
 
 // list: condition, branch, condition, branch, ..., else branch.
-template <bool tail> Value op_if(const CompiledOp* o) {
+template <bool tail>
+Value op_if(const CompiledOp* o) {
     if constexpr (!tail) push_eval(*o->ref);
     const CompiledOp* const* l = o->list;
     int pairs = o->count / 2;
@@ -499,7 +544,8 @@ done:
 }
 
 // kid[0]: condition; list: the statements; count: their number.
-template <bool tail> Value op_while(const CompiledOp* o) {
+template <bool tail>
+Value op_while(const CompiledOp* o) {
     if constexpr (!tail) push_eval(*o->ref);
     Value result = void_value;
     if (truth(run(o->kid[0])) == truth_true) {
@@ -528,7 +574,8 @@ template <bool tail> Value op_while(const CompiledOp* o) {
     return result;
 }
 
-template <bool tail> Value op_for(const CompiledOp* o) {
+template <bool tail>
+Value op_for(const CompiledOp* o) {
     if constexpr (tail) *eval_top = *o->ref;
     else push_eval(*o->ref);
     Value r = eval_for(o->block);
@@ -537,7 +584,8 @@ template <bool tail> Value op_for(const CompiledOp* o) {
 }
 
 // and (b = 1) / or (b = 0), as the builtins do it.
-template <bool tail> Value op_logic(const CompiledOp* o) {
+template <bool tail>
+Value op_logic(const CompiledOp* o) {
     if constexpr (!tail) push_eval(*o->ref);
     Value self = o->b ? and_symbol : or_symbol;
     Value r = run(o->kid[0]);
@@ -568,7 +616,8 @@ done:
 
 // Assignment.  target: 0 a frame slot (a), 1 a global symbol (rec), 2 any
 // other target expression, left to assign().
-template <bool tail, int target> Value op_assign(const CompiledOp* o) {
+template <bool tail, int target>
+Value op_assign(const CompiledOp* o) {
     if constexpr (!tail) push_eval(*o->ref);
     Value v = run(o->kid[0]);
     if (v != abort_value) {
@@ -598,7 +647,8 @@ template <bool tail, int target> Value op_assign(const CompiledOp* o) {
 // a[i] := v (the target an index node, kid[1] its container, and a
 // separate operation for its index in list[0]): assign()'s steps for an
 // element, with the pushes it makes; nil goes to assign() itself.
-template <bool tail> Value op_assign_element(const CompiledOp* o) {
+template <bool tail>
+Value op_assign_element(const CompiledOp* o) {
     if constexpr (!tail) push_eval(*o->ref);
     Value v = run(o->kid[0]);
     if (v != abort_value) {
@@ -635,7 +685,8 @@ template <bool tail> Value op_assign_element(const CompiledOp* o) {
 
 // x mod k, x div k (b = 1 for mod) for an immediate k /= 0: floor division
 // in machine words when x is small enough, the handler otherwise.
-template <bool tail, int ka, bool want_mod> Value op_divide_imm(const CompiledOp* o) {
+template <bool tail, int ka, bool want_mod>
+Value op_divide_imm(const CompiledOp* o) {
     Value x = pure_operand<ka>(o->operand[0]);
     std::int64_t u;
     if (is_integer_tag(tag_of(x)) && integer_as_int64(x, &u)) {
@@ -651,7 +702,8 @@ template <bool tail, int ka, bool want_mod> Value op_divide_imm(const CompiledOp
 
 // a[i] of pure operands: the element without the pushes; errors reported
 // as the builtin reports them.
-template <bool tail, int ka, int kb> Value op_index_leaf(const CompiledOp* o) {
+template <bool tail, int ka, int kb>
+Value op_index_leaf(const CompiledOp* o) {
     Value x = pure_operand<ka>(o->operand[0]);
     Value y = pure_operand<kb>(o->operand[1]);
     if (x && y) return element_fetch(x, y);
@@ -705,7 +757,8 @@ bool init_locals(Value* first, int q) {
 // by-reference parameters called with all its arguments runs here; every
 // other case, and every call without the room for this activation, goes to
 // the walker.
-template <bool tail> Value op_call(const CompiledOp* o) {
+template <bool tail>
+Value op_call(const CompiledOp* o) {
     Cell* rec = o->rec;
     CompiledCode* c = code_cache[o->a];
     if (!(c && c->serial == o->callee && rec[1] == c->roots[0] && header_kind(rec[0]) == sym_function)) {
@@ -785,7 +838,8 @@ QALDOR_TAIL_PAIR(op_logic)
 QALDOR_TAIL_PAIR(op_call)
 #undef QALDOR_TAIL_PAIR
 
-template <bool tail> RunFn leaf_fn(int ka, int kb) {
+template <bool tail>
+RunFn leaf_fn(int ka, int kb) {
     static const RunFn table[3][3] = {
         {op_leaf<tail, 0, 0>, op_leaf<tail, 0, 1>, op_leaf<tail, 0, 2>},
         {op_leaf<tail, 1, 0>, op_leaf<tail, 1, 1>, op_leaf<tail, 1, 2>},
@@ -794,7 +848,8 @@ template <bool tail> RunFn leaf_fn(int ka, int kb) {
     return table[ka][kb];
 }
 
-template <bool tail> RunFn if_leaf_fn(int ka, int kb) {
+template <bool tail>
+RunFn if_leaf_fn(int ka, int kb) {
     static const RunFn table[3][3] = {
         {op_if_leaf<tail, 0, 0>, op_if_leaf<tail, 0, 1>, op_if_leaf<tail, 0, 2>},
         {op_if_leaf<tail, 1, 0>, op_if_leaf<tail, 1, 1>, op_if_leaf<tail, 1, 2>},
@@ -803,7 +858,8 @@ template <bool tail> RunFn if_leaf_fn(int ka, int kb) {
     return table[ka][kb];
 }
 
-template <bool tail> RunFn index_leaf_fn(int ka, int kb) {
+template <bool tail>
+RunFn index_leaf_fn(int ka, int kb) {
     static const RunFn table[3][3] = {
         {op_index_leaf<tail, 0, 0>, op_index_leaf<tail, 0, 1>, op_index_leaf<tail, 0, 2>},
         {op_index_leaf<tail, 1, 0>, op_index_leaf<tail, 1, 1>, op_index_leaf<tail, 1, 2>},
@@ -812,14 +868,21 @@ template <bool tail> RunFn index_leaf_fn(int ka, int kb) {
     return table[ka][kb];
 }
 
-template <bool tail> RunFn if_imm_fn(int cmp) {
+template <bool tail>
+RunFn if_imm_fn(int cmp) {
     switch (cmp) {
-    case bin_lt: return op_if_local_imm<tail, bin_lt>;
-    case bin_gt: return op_if_local_imm<tail, bin_gt>;
-    case bin_le: return op_if_local_imm<tail, bin_le>;
-    case bin_ge: return op_if_local_imm<tail, bin_ge>;
-    case bin_eq: return op_if_local_imm<tail, bin_eq>;
-    default: return op_if_local_imm<tail, bin_ne>;
+    case bin_lt:
+        return op_if_local_imm<tail, bin_lt>;
+    case bin_gt:
+        return op_if_local_imm<tail, bin_gt>;
+    case bin_le:
+        return op_if_local_imm<tail, bin_le>;
+    case bin_ge:
+        return op_if_local_imm<tail, bin_ge>;
+    case bin_eq:
+        return op_if_local_imm<tail, bin_eq>;
+    default:
+        return op_if_local_imm<tail, bin_ne>;
     }
 }
 
@@ -831,7 +894,8 @@ Operand decode_operand(Value e) {
     return d;
 }
 
-template <bool tail> RunFn assign_fn(int target) {
+template <bool tail>
+RunFn assign_fn(int target) {
     static const RunFn table[3] = {op_assign<tail, 0>, op_assign<tail, 1>, op_assign<tail, 2>};
     return table[target];
 }
@@ -856,7 +920,7 @@ bool is_comparison_leaf(const CompiledOp* o) {
 
 struct Compiler {
     CompiledCode* code;
-    int max_b = 0, max_a = 0;   // of the block being compiled
+    int max_b = 0, max_a = 0;  // of the block being compiled
     int depth = 0;
     bool failed = false;
 
@@ -1001,10 +1065,11 @@ struct Compiler {
             if ((sym == mod_symbol || sym == div_symbol) && ka >= 0 && ka != operand_const &&
                 tag_of(cells[2]) == tag_fixnum && cells[2] != zero_value) {
                 bool m = sym == mod_symbol;
-                o = op(ka == operand_local ? (tail ? (m ? op_divide_imm<true, 0, true> : op_divide_imm<true, 0, false>)
-                                                   : (m ? op_divide_imm<false, 0, true> : op_divide_imm<false, 0, false>))
-                                           : (tail ? (m ? op_divide_imm<true, 2, true> : op_divide_imm<true, 2, false>)
-                                                   : (m ? op_divide_imm<false, 2, true> : op_divide_imm<false, 2, false>)),
+                o = op(ka == operand_local
+                           ? (tail ? (m ? op_divide_imm<true, 0, true> : op_divide_imm<true, 0, false>)
+                                   : (m ? op_divide_imm<false, 0, true> : op_divide_imm<false, 0, false>))
+                           : (tail ? (m ? op_divide_imm<true, 2, true> : op_divide_imm<true, 2, false>)
+                                   : (m ? op_divide_imm<false, 2, true> : op_divide_imm<false, 2, false>)),
                        v);
                 o->operand[0] = decode_operand(cells[1]);
                 o->imm = fixnum_of(cells[2]);
@@ -1092,7 +1157,7 @@ struct Compiler {
         case tag_if: {
             int n = header_count(cells[0]);
             if (n == 0) break;
-            int pairs = n / 2;   // conditions at 1, 3, ... below n
+            int pairs = n / 2;  // conditions at 1, 3, ... below n
             CompiledOp* o = op(op_if_fn(tail), v);
             const CompiledOp** l = list(2 * pairs + 1);
             for (int i = 0; i < pairs; ++i) {
@@ -1184,7 +1249,7 @@ CompiledCode* compile_function(Value fsym) {
     c->kind = header_kind(rec[0]);
     c->roots.push_back(fobj);
     const Cell* f = value_address(fobj);
-    c->roots.push_back(f[2]);   // the body
+    c->roots.push_back(f[2]);  // the body
     c->p = header_count(f[0]);
     c->q = payload_of(f[1]);
     if (c->q > 0) {

@@ -14,7 +14,6 @@
 #include "interp/compile.h"
 #include "interp/eval.h"
 
-
 namespace {
 
 std::chrono::steady_clock::time_point program_start;
@@ -24,7 +23,6 @@ inline Value set_abort(Value reason) {
     symbol_extra(abort_value) = reason;
     return abort_value;
 }
-
 
 // --- builtins ------------------------------------------------------------------------------
 
@@ -81,7 +79,10 @@ Value handle_var(int) {
     Value result = keyword_var;
     for (int i = 1; i <= count; ++i) {
         Value r = eval(value_address(*inits) + i);
-        if (r == abort_value) { result = abort_value; break; }
+        if (r == abort_value) {
+            result = abort_value;
+            break;
+        }
         Value sym = value_address(*symbols)[i];
         set_symbol_kind(sym, sym_variable);
         set_symbol_value(sym, r);
@@ -155,9 +156,7 @@ Value handle_make_unbound(int) {
     return false_value;
 }
 
-int compare_symbol_names(Value t, Value y) {
-    return compare_texts(symbol_name(y), symbol_name(t));
-}
+int compare_symbol_names(Value t, Value y) { return compare_texts(symbol_name(y), symbol_name(t)); }
 
 Value handle_symbols(int) {
     Value p = arg_at(0);
@@ -296,7 +295,7 @@ Value run_for(Value* cell, const Value* bounds, Value* stmts, int count, std::ui
     // machine integer; the digit counter serves the rest.
     std::int32_t first32 = 0, step32 = 0, end32 = 0;
     bool machine = eval_fast_paths && iterations > 0 && !truncated && int_to_long(*start_slot, &first32) &&
-                   int_to_long(*step_slot, &step32) && int_to_long(*end_slot, &end32);
+        int_to_long(*step_slot, &step32) && int_to_long(*end_slot, &end32);
     std::int64_t c = first32;
     std::uint64_t done = 0;
     LoopStatements body(stmts, count, iterations, compiled);
@@ -355,7 +354,10 @@ Value eval_for(const CompiledBlock* compiled) {
     for (Value* slot : {step_slot, end_slot, start_slot}) {
         Value r = eval(slot);
         *slot = r;
-        if (r == abort_value) { result = abort_value; break; }
+        if (r == abort_value) {
+            result = abort_value;
+            break;
+        }
     }
     if (result == void_value) {
         for (Value* slot : {step_slot, end_slot, start_slot}) {
@@ -383,7 +385,8 @@ Value eval_for(const CompiledBlock* compiled) {
 namespace {
 Place node_target(Value node, Value* place) {
     unsigned t = tag_of(node);
-    if (t != tag_special_call1 && t != tag_special_call2 && t != tag_builtin_call2) return {place_none, nullptr, nullptr, nullptr};
+    if (t != tag_special_call1 && t != tag_special_call2 && t != tag_builtin_call2)
+        return {place_none, nullptr, nullptr, nullptr};
     Value f = value_address(node)[0];
     if (f == index_symbol) return {place_element, place, nullptr, nullptr};
     if (f == subarray_symbol) return {place_subarray, place, nullptr, nullptr};
@@ -422,7 +425,6 @@ Place resolve_target(Value* t) {
         return node_target(e, t);
     }
 }
-
 
 Value assign(Value* target, Value v) {
     if (v == nil_value) return nil_assign(target);
@@ -485,7 +487,7 @@ Value assign(Value* target, Value v) {
 
 bool values_equal(Value a, Value b) {
     if (a == b) return true;
-    check_depth();   // nested aggregates recurse here
+    check_depth();  // nested aggregates recurse here
     unsigned ta = tag_of(a), tb = tag_of(b);
     if (is_number_tag(ta) && is_number_tag(tb)) return compare_numbers(a, b) == 0;
     if (ta != tb) {

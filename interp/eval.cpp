@@ -61,7 +61,10 @@ Value call_n_arguments(Value sym, int n) {
     for (int i = 0; i < n; ++i) {
         Value r = eval(base + i);
         base[i] = r;
-        if (r == abort_value) { failed = true; break; }
+        if (r == abort_value) {
+            failed = true;
+            break;
+        }
     }
     result = failed ? abort_with_error() : call_handler(sym, n);
     restore_arg_top();
@@ -114,8 +117,7 @@ Value call_from_node(Value fsym, int n) {
     if (n > p || p - n > omissible) return fail(node_cells()[0], err_arg_count, void_value);
 
     save_arg_top();
-    if (arg_top + p + q >= save_top)
-        raise_reset(parser_pushing ? err_parse_stack_overflow : err_arg_stack_overflow);
+    if (arg_top + p + q >= save_top) raise_reset(parser_pushing ? err_parse_stack_overflow : err_arg_stack_overflow);
     Value* base = arg_top + 1;
     arg_top += p + q;
     // No allocation from here until the body is on eval_stack.
@@ -152,10 +154,8 @@ Value call_from_node(Value fsym, int n) {
     save_push(arg_position(frame_base));
     frame_base = base;
     Value result;
-    if (failed || !init_locals(base + p, q))
-        result = abort_with_error();
-    else
-        result = run_body(fsym);
+    if (failed || !init_locals(base + p, q)) result = abort_with_error();
+    else result = run_body(fsym);
     frame_base = arg_from_position(save_pop());
     restore_arg_top();
     return result;
@@ -387,8 +387,7 @@ Value fetch_variable(Value* place) {
     case tag_const_ref: {
         Value table = symbol_value(const_holder);
         int i = payload_of(v);
-        if (tag_of(table) == tag_tuple && header_count(value_address(table)[0]) > i)
-            return value_address(table)[1 + i];
+        if (tag_of(table) == tag_tuple && header_count(value_address(table)[0]) > i) return value_address(table)[1 + i];
         report_error(keyword_const, err_internal, make_fixnum(static_cast<std::uint16_t>(i)));
         return zero_value;
     }

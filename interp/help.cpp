@@ -159,7 +159,10 @@ void show_help_entry(const char* path, const char* name) {
     int len = static_cast<int>(std::strlen(name));
     bool found = false;
     while (read_line(f, line, sizeof line)) {
-        if (key_matches(line, name, len)) { found = true; break; }
+        if (key_matches(line, name, len)) {
+            found = true;
+            break;
+        }
     }
     if (!found) {
         fresh_line(stdout_stream);
@@ -169,8 +172,7 @@ void show_help_entry(const char* path, const char* name) {
         return;
     }
     bool more;
-    while ((more = read_line(f, line, sizeof line)) && line[0] == '?') {
-    }
+    while ((more = read_line(f, line, sizeof line)) && line[0] == '?') {}
     if (more && line[0] != '#') {
         fresh_line(stdout_stream);
         put_text(stdout_stream, line);
@@ -203,6 +205,4 @@ void show_introduction() {
     new_line(stdout_stream);
 }
 
-void help_register() {
-    help_symbol = register_builtin("help", sym_special, builtin_help, spec_zero_or_one);
-}
+void help_register() { help_symbol = register_builtin("help", sym_special, builtin_help, spec_zero_or_one); }

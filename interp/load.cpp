@@ -102,8 +102,7 @@ char load_words[load_text_limit + 1];
 Value builtin_load(int n) {
     Value* first = arg_top - (n - 1);
     Value text = first[0];
-    if (tag_of(text) != tag_string || string_length(text) == 0)
-        return fail(load_symbol, err_string_expected, text);
+    if (tag_of(text) != tag_string || string_length(text) == 0) return fail(load_symbol, err_string_expected, text);
     bool print = !(n >= 2 && first[1] == zero_value);
     int len = string_length(text);
     if (len > load_text_limit) len = load_text_limit;
@@ -118,9 +117,7 @@ Value builtin_load(int n) {
             continue;
         }
         words[count++] = load_words + i;
-        while (i < len && load_words[i] && load_words[i] != ' ' && load_words[i] != '\t' &&
-               load_words[i] != '\n')
-            ++i;
+        while (i < len && load_words[i] && load_words[i] != ' ' && load_words[i] != '\t' && load_words[i] != '\n') ++i;
         if (i < len) load_words[i++] = 0;
     }
     if (count == 0) return fail(load_symbol, err_string_expected, first[0]);

@@ -6,14 +6,14 @@
 #include "core/errors.h"
 #include "core/value.h"
 
-extern Value load_symbol;            // builtin `load` (context of load errors)
+extern Value load_symbol;  // builtin `load` (context of load errors)
 
 // What run_unit did with one unit of input.
 enum UnitOutcome : int {
-    unit_evaluated,     // *result holds the unit's value (abort_value too)
-    unit_end,           // the end of the input
-    unit_unreadable,    // file mode: the unit could not be read (already reported)
-    unit_recall,        // interactive mode: a history recall request, handed to the console
+    unit_evaluated,  // *result holds the unit's value (abort_value too)
+    unit_end,  // the end of the input
+    unit_unreadable,  // file mode: the unit could not be read (already reported)
+    unit_recall,  // interactive mode: a history recall request, handed to the console
 };
 // Reads one unit from the stream held in *stream (a root or a stack slot)
 // in the read mode (READ_INTERACTIVE or READ_FILE) and evaluates it.  The

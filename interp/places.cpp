@@ -75,8 +75,9 @@ bool resolve_place(Value* expr, Place* p) {
             p->second = arg_top;
         }
         p->kind = t.kind == place_element ? place_element
-                : t.kind == place_subarray ? place_subarray
-                : t.kind == place_field ? place_field : place_pointer;
+            : t.kind == place_subarray    ? place_subarray
+            : t.kind == place_field       ? place_field
+                                          : place_pointer;
         return true;
     }
     default:
@@ -86,9 +87,12 @@ bool resolve_place(Value* expr, Place* p) {
 
 Value place_value(const Place& p) {
     switch (p.kind) {
-    case place_cell: return *p.cell;
-    case place_element: return element_fetch(*p.first, *p.second);
-    case place_subarray: return *p.first;
+    case place_cell:
+        return *p.cell;
+    case place_element:
+        return element_fetch(*p.first, *p.second);
+    case place_subarray:
+        return *p.first;
     case place_field: {
         Value rec;
         int i = field_cell(*p.first, *p.second, &rec);
@@ -99,16 +103,21 @@ Value place_value(const Place& p) {
         if (tag_of(ptr) != tag_pointer) return abort_value;
         return value_address(ptr)[2];
     }
-    default: return abort_value;
+    default:
+        return abort_value;
     }
 }
 
 Value place_store(const Place& p, Value v) {
     switch (p.kind) {
-    case place_cell: *p.cell = v; return v;
-    case place_element: return element_store(*p.first, *p.second, v);
-    case place_field: return field_store(*p.first, *p.second, v);
-    default: return abort_value;
+    case place_cell:
+        *p.cell = v;
+        return v;
+    case place_element:
+        return element_store(*p.first, *p.second, v);
+    case place_field:
+        return field_store(*p.first, *p.second, v);
+    default:
+        return abort_value;
     }
 }
-

@@ -18,8 +18,8 @@
 #include "console/console.h"
 #include "console/editor.h"
 #include "core/errors.h"
-#include "core/process.h"
 #include "core/heap.h"
+#include "core/process.h"
 #include "core/streams.h"
 #include "core/symbols.h"
 #include "data/arrays.h"
@@ -384,7 +384,8 @@ int run(int argc, char** argv) {
 
 long option_number(const char* text) {
     unsigned v = 0;
-    for (const char* p = text; p && *p >= '0' && *p <= '9'; ++p) v = (v * 10 + static_cast<unsigned>(*p - '0')) & 0xFFFFu;
+    for (const char* p = text; p && *p >= '0' && *p <= '9'; ++p)
+        v = (v * 10 + static_cast<unsigned>(*p - '0')) & 0xFFFFu;
     return static_cast<long>(v);
 }
 
@@ -399,16 +400,27 @@ long memory_option(const char* text) {
 
 void apply_option(StartupSettings& s, int letter, const char* value) {
     switch (letter) {
-    case 'C': s.columns = static_cast<int>(option_number(value)); break;
-    case 'H': s.help_dir = value; break;
-    case 'M': s.memory_kb = memory_option(value); break;
-    case 'P': s.path = value; break;
-    case 'Q': s.verbose = false; break;
+    case 'C':
+        s.columns = static_cast<int>(option_number(value));
+        break;
+    case 'H':
+        s.help_dir = value;
+        break;
+    case 'M':
+        s.memory_kb = memory_option(value);
+        break;
+    case 'P':
+        s.path = value;
+        break;
+    case 'Q':
+        s.verbose = false;
+        break;
     case 'V':
         s.verbose = true;
         s.verbose_asked = true;
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

@@ -8,24 +8,24 @@
 #include "core/value.h"
 
 struct StartupSettings {
-    long memory_kb;          // -M (0: the heap's default)
-    int columns;             // -C (0: the printer's default)
-    bool verbose;            // -Q clears, -V sets
-    bool verbose_asked;      // -V was given (in filter mode only that shows the banner)
-    const char* help_dir;    // -H (nullptr: none)
-    const char* path;        // -P (kept, no effect)
-    bool init_code;          // qaldor.cfg has a "-init" line
-    int program_index;       // argv index of the program file, 0 when none
-    const char* long_option; // the first word beginning with "--" (not "--" alone)
+    long memory_kb;  // -M (0: the heap's default)
+    int columns;  // -C (0: the printer's default)
+    bool verbose;  // -Q clears, -V sets
+    bool verbose_asked;  // -V was given (in filter mode only that shows the banner)
+    const char* help_dir;  // -H (nullptr: none)
+    const char* path;  // -P (kept, no effect)
+    bool init_code;  // qaldor.cfg has a "-init" line
+    int program_index;  // argv index of the program file, 0 when none
+    const char* long_option;  // the first word beginning with "--" (not "--" alone)
 };
 
 extern StartupSettings startup_settings;
-extern char program_directory[4096];   // directory of the running executable
-extern char config_path[4096];         // qaldor.cfg that was read ("" when none)
-extern char help_path[4096];           // qaldor.hlp found at start-up ("" when none)
+extern char program_directory[4096];  // directory of the running executable
+extern char config_path[4096];  // qaldor.cfg that was read ("" when none)
+extern char help_path[4096];  // qaldor.hlp found at start-up ("" when none)
 
 // Pseudo-variables and builtins of the main loop.
-extern Value last_result_1, last_result_2, last_result_3;   // symbols _, __, ___
+extern Value last_result_1, last_result_2, last_result_3;  // symbols _, __, ___
 extern Value halt_symbol, system_symbol;
 
 // Applies one option letter (upper-cased) with its value; used for the

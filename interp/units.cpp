@@ -33,7 +33,7 @@ UnitOutcome run_unit(const Value* stream, int mode, Value* result) {
 }
 
 void recover_from_reset(const ResetSignal& signal) {
-    if (signal.code != reset_code) {   // a halt, or an end signal
+    if (signal.code != reset_code) {  // a halt, or an end signal
         stacks_reset();
         if (reset_parser_hook) reset_parser_hook();
         return;

@@ -3,8 +3,8 @@
 #pragma once
 
 // Exit statuses beyond the loop's 0 and the early-reset 254.
-constexpr int exit_errors = 1;       // filter mode: an error was reported, or output was lost
-constexpr int exit_usage = 2;        // bad command line, or a missing program file in filter mode
+constexpr int exit_errors = 1;  // filter mode: an error was reported, or output was lost
+constexpr int exit_usage = 2;  // bad command line, or a missing program file in filter mode
 
 // The name and version, as --version prints them.
 extern const char* const qaldor_version;

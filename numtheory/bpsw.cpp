@@ -46,7 +46,7 @@ struct InterruptPoll {
         if (--left > 0) return;
         left = stride;
 #if defined(QALDOR_FUZZ)
-        fuzz_step_budget -= 255;   // a poll stands for tens of microseconds of work
+        fuzz_step_budget -= 255;  // a poll stands for tens of microseconds of work
         if (fuzz_step_budget < 0) user_interrupt_pending = 1;
 #endif
         poll_interrupts();
@@ -119,20 +119,20 @@ bool strong_lucas(const R& ring, const Limb64* np1, int limbs, std::int64_t Q, P
     for (int k = limb_bit_length(d.data(), limbs) - 1; k >= 0; --k) {
         if (limb_bit(d.data(), k)) {
             // (V_k, V_(k+1)) -> (V_(2k+1), V_(2k+2)); Q^k -> Q^(2k+1).
-            mul_small(ring, qk1, qk, Q, tmp, qf);          // Q^(k+1)
+            mul_small(ring, qk1, qk, Q, tmp, qf);  // Q^(k+1)
             ring.mul(t, v, w);
-            ring.sub(v, t, qk);                            // V_(2k+1) = V_k V_(k+1) - Q^k
+            ring.sub(v, t, qk);  // V_(2k+1) = V_k V_(k+1) - Q^k
             ring.sqr(w, w);
             ring.add(u, qk1, qk1);
-            ring.sub(w, w, u);                             // V_(2k+2) = V_(k+1)^2 - 2 Q^(k+1)
-            ring.mul(qk, qk, qk1);                         // Q^(2k+1)
+            ring.sub(w, w, u);  // V_(2k+2) = V_(k+1)^2 - 2 Q^(k+1)
+            ring.mul(qk, qk, qk1);  // Q^(2k+1)
         } else {
             ring.mul(t, v, w);
-            ring.sub(w, t, qk);                            // V_(2k+1)
+            ring.sub(w, t, qk);  // V_(2k+1)
             ring.sqr(v, v);
             ring.add(u, qk, qk);
-            ring.sub(v, v, u);                             // V_(2k) = V_k^2 - 2 Q^k
-            ring.sqr(qk, qk);                              // Q^(2k)
+            ring.sub(v, v, u);  // V_(2k) = V_k^2 - 2 Q^k
+            ring.sqr(qk, qk);  // Q^(2k)
         }
         poll();
     }
@@ -155,7 +155,7 @@ int jacobi_small(std::int64_t D, Limb64 n_mod_a, unsigned n_mod_8) {
     int j = jacobi_u64(n_mod_a, a);
     // Reciprocity: (a/n) = (n/a) · (-1)^((a-1)/2 · (n-1)/2).
     if ((a & 3) == 3 && (n_mod_8 & 3) == 3) j = -j;
-    if (D < 0 && (n_mod_8 & 3) == 3) j = -j;   // (-1/n)
+    if (D < 0 && (n_mod_8 & 3) == 3) j = -j;  // (-1/n)
     return j;
 }
 
@@ -174,19 +174,20 @@ std::int64_t selfridge_d(ModOf mod_of, unsigned n_mod_8, IsSquare is_square) {
     }
 }
 
-const Limb64 tiny_primes[] = {3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37, 41, 43, 47, 53, 59, 61, 67, 71, 73, 79, 83, 89, 97};
+const Limb64 tiny_primes[] = {3,  5,  7,  11, 13, 17, 19, 23, 29, 31, 37, 41,
+                              43, 47, 53, 59, 61, 67, 71, 73, 79, 83, 89, 97};
 
 // The primes of the table grouped into products below 2^64, for trial
 // division by one remainder per group.
 struct PrimeGroup {
     Limb64 product;
-    int first, count;   // indices into small_prime_list()
+    int first, count;  // indices into small_prime_list()
 };
 const std::vector<PrimeGroup>& prime_groups() {
     static const std::vector<PrimeGroup> groups = [] {
         std::vector<PrimeGroup> g;
         const auto& p = small_prime_list();
-        std::size_t i = 1;   // skip 2
+        std::size_t i = 1;  // skip 2
         while (i < p.size()) {
             PrimeGroup pg{1, int(i), 0};
             while (i < p.size() && U128(pg.product) * p[i] < (U128(1) << 64)) {
@@ -209,10 +210,11 @@ bool base2_u64(Limb64 n) {
 
 bool lucas_u64(Limb64 n) {
     Mod64 ring(n);
-    std::int64_t D = selfridge_d([&](Limb64 a) { return n % a; }, unsigned(n & 7), [&] {
-        Limb64 r = isqrt_u64(n);
-        return r * r == n;
-    });
+    std::int64_t D = selfridge_d([&](Limb64 a) { return n % a; }, unsigned(n & 7),
+                                 [&] {
+                                     Limb64 r = isqrt_u64(n);
+                                     return r * r == n;
+                                 });
     if (D == 0 || D == 1) return false;
     std::int64_t Q = (1 - D) / 4;
     if (gcd_u64(n, Limb64(Q < 0 ? -Q : Q)) != 1) return false;
@@ -232,7 +234,7 @@ bool has_small_factor(const Limb64* x, int n, std::uint32_t bound) {
         Limb64 r = limbs_mod_u64(x, n, g.product);
         for (int k = 0; k < g.count; ++k)
             if (r % p[std::size_t(g.first + k)] == 0) return true;
-        poll_interrupts();   // a remainder of an 80000-bit number takes microseconds
+        poll_interrupts();  // a remainder of an 80000-bit number takes microseconds
     }
     return false;
 }
@@ -244,7 +246,7 @@ bool base2_big(const Digit* x, int nx) {
     const int n = ring.n;
     std::vector<Limb64> e(std::size_t(n), 0);
     limbs_from_digits(x, nx, e.data(), n);
-    e[0] -= 1;   // x is odd: only the low limb changes
+    e[0] -= 1;  // x is odd: only the low limb changes
     return strong_base2(ring, e.data(), n, InterruptPoll(n));
 }
 
@@ -364,14 +366,14 @@ int offset_by(const std::vector<Digit>& x, int nx, std::uint32_t twice_k, bool d
 std::vector<Digit> search_big(std::vector<Digit> c0, bool down) {
     const int nc = norm_len(c0);
     c0.resize(std::size_t(nc));
-    const int window = 4096;   // odd candidates per window
+    const int window = 4096;  // odd candidates per window
     const auto& primes = small_prime_list();
     const std::uint32_t bound = std::uint32_t(16 * nc * 8 > 65536 ? 65536 : (16 * nc * 8 < 2000 ? 2000 : 16 * nc * 8));
     const int limbs = (nc + 3) / 4;
     std::vector<Limb64> cl(std::size_t(limbs) + 1, 0);
     std::vector<char> marked(window);
     std::vector<Digit> cand;
-    std::uint32_t base = 0;   // 2 × the index of the window's first candidate
+    std::uint32_t base = 0;  // 2 × the index of the window's first candidate
     for (;;) {
         int nb = offset_by(c0, nc, base, down, cand);
         limbs_from_digits(cand.data(), nb, cl.data(), (nb + 3) / 4);
@@ -441,12 +443,12 @@ Value prime_search(Value self, bool down) {
             Limb64 c = v - 1;
             while (!is_prime_u64(c)) --c;
             result = digits_of_u64(c);
-        } else if (v < 0xFFFFFFFFFFFFFFC5ull) {   // the largest 64-bit prime
+        } else if (v < 0xFFFFFFFFFFFFFFC5ull) {  // the largest 64-bit prime
             Limb64 c = v + 1;
             while (!is_prime_u64(c)) ++c;
             result = digits_of_u64(c);
         } else {
-            result = search_big(digits_of_u64(0xFFFFFFFFFFFFFFFFull), false);   // 2^64 - 1 is odd
+            result = search_big(digits_of_u64(0xFFFFFFFFFFFFFFFFull), false);  // 2^64 - 1 is odd
             // 2^64 - 1 itself is composite, so the search finds a larger one.
         }
     } else {

@@ -10,7 +10,7 @@
 namespace {
 
 using E = ModN::E;
-constexpr int wheel = 2310;   // 2·3·5·7·11
+constexpr int wheel = 2310;  // 2·3·5·7·11
 constexpr int half_wheel = wheel / 2;
 
 struct Point {
@@ -20,11 +20,11 @@ struct Point {
 // The plan every curve shares (read-only): the stage-1 exponent and the
 // stage-2 pairing masks.
 struct Plan {
-    std::vector<Limb64> exponent;   // product of the prime powers <= B1
+    std::vector<Limb64> exponent;  // product of the prime powers <= B1
     int exponent_bits;
-    std::vector<int> babies;        // odd j < 1155 prime to 2310
-    int k0, k1;                     // giant steps k·2310 for k0 <= k <= k1
-    std::vector<std::uint8_t> mask; // (k - k0)·babies + b: k·2310 ± j is a prime in (B1, B2]
+    std::vector<int> babies;  // odd j < 1155 prime to 2310
+    int k0, k1;  // giant steps k·2310 for k0 <= k <= k1
+    std::vector<std::uint8_t> mask;  // (k - k0)·babies + b: k·2310 ± j is a prime in (B1, B2]
 };
 
 // Steps of a loop between two stop checks: a check costs a load, a stage-1
@@ -42,7 +42,7 @@ struct StopEvery {
 
 struct Curve {
     const ModN& R;
-    E t1, t2, t3, t4, a24;   // a24 = (A + 2)/4
+    E t1, t2, t3, t4, a24;  // a24 = (A + 2)/4
     explicit Curve(const ModN& ring)
         : R(ring), t1(ring.make()), t2(ring.make()), t3(ring.make()), t4(ring.make()), a24(ring.make()) {}
 
@@ -51,10 +51,10 @@ struct Curve {
     // q = 2p: 2 squares, 3 products.
     void dbl(Point& q, const Point& p) {
         R.add(t1, p.x, p.z);
-        R.sqr(t1, t1);          // (X+Z)²
+        R.sqr(t1, t1);  // (X+Z)²
         R.sub(t2, p.x, p.z);
-        R.sqr(t2, t2);          // (X-Z)²
-        R.sub(t3, t1, t2);      // 4XZ
+        R.sqr(t2, t2);  // (X-Z)²
+        R.sub(t3, t1, t2);  // 4XZ
         R.mul(q.x, t1, t2);
         R.mul(t4, a24, t3);
         R.add(t4, t4, t2);
@@ -64,10 +64,10 @@ struct Curve {
     void cross(const Point& p, const Point& q) {
         R.sub(t1, p.x, p.z);
         R.add(t2, q.x, q.z);
-        R.mul(t1, t1, t2);      // (Xp - Zp)(Xq + Zq)
+        R.mul(t1, t1, t2);  // (Xp - Zp)(Xq + Zq)
         R.add(t3, p.x, p.z);
         R.sub(t4, q.x, q.z);
-        R.mul(t3, t3, t4);      // (Xp + Zp)(Xq - Zq)
+        R.mul(t3, t3, t4);  // (Xp + Zp)(Xq - Zq)
         R.add(t2, t1, t3);
         R.sub(t4, t1, t3);
         R.sqr(t2, t2);
@@ -76,7 +76,7 @@ struct Curve {
     // r = p + q, with d = p - q; r may be p or q, not d.
     void add(Point& r, const Point& p, const Point& q, const Point& d) {
         cross(p, q);
-        R.mul(t1, d.z, t2);     // keep d readable until both are formed
+        R.mul(t1, d.z, t2);  // keep d readable until both are formed
         R.mul(r.z, d.x, t4);
         R.copy(r.x, t1);
     }
@@ -98,10 +98,8 @@ struct Curve {
         for (int i = nbits - 2; i >= 0; --i) {
             Point& sum = (k[i >> 6] >> (i & 63)) & 1 ? r0 : r1;
             Point& twice = &sum == &r0 ? r1 : r0;
-            if (z1)
-                add_z1(sum, r0, r1, p.x);
-            else
-                add(sum, r0, r1, p);
+            if (z1) add_z1(sum, r0, r1, p.x);
+            else add(sum, r0, r1, p);
             dbl(twice, twice);
             if (check.due(stop)) return false;
         }
@@ -130,8 +128,8 @@ bool invert_all(const ModN& R, std::vector<E*>& z, E& bad) {
         return false;
     }
     for (std::size_t i = count; i-- > 1;) {
-        R.mul(t, inv, prefix[i - 1]);   // 1/z[i]
-        R.mul(inv, inv, *z[i]);         // 1/(z[0]···z[i-1])
+        R.mul(t, inv, prefix[i - 1]);  // 1/z[i]
+        R.mul(inv, inv, *z[i]);  // 1/(z[0]···z[i-1])
         R.copy(*z[i], t);
     }
     R.copy(*z[0], inv);
@@ -151,29 +149,29 @@ bool run_curve(const ModN& R, const Plan& plan, std::int64_t sigma, E& z1, E& ac
     R.set_int(s, sigma);
     R.sqr(u, s);
     R.set_int(w, 5);
-    R.sub(u, u, w);            // u = sigma² - 5
+    R.sub(u, u, w);  // u = sigma² - 5
     R.set_int(w, 4);
-    R.mul(v, s, w);            // v = 4 sigma
+    R.mul(v, s, w);  // v = 4 sigma
     Point p = c.make();
     R.sqr(w, u);
-    R.mul(p.x, w, u);          // u³
+    R.mul(p.x, w, u);  // u³
     R.sqr(w, v);
-    R.mul(p.z, w, v);          // v³
+    R.mul(p.z, w, v);  // v³
     // (A + 2)/4 = (v - u)³(3u + v) / (16 u³ v)
     R.sub(w, v, u);
     R.sqr(s, w);
-    R.mul(s, s, w);            // (v - u)³
+    R.mul(s, s, w);  // (v - u)³
     R.add(w, u, u);
     R.add(w, w, u);
-    R.add(w, w, v);            // 3u + v
+    R.add(w, w, v);  // 3u + v
     R.mul(num, s, w);
-    R.mul(den, p.x, v);        // u³ v
+    R.mul(den, p.x, v);  // u³ v
     for (int i = 0; i < 4; ++i) R.add(den, den, den);
     {
         std::vector<E*> zs{&p.z, &den};
         if (!invert_all(R, zs, z1)) return true;
     }
-    R.mul(p.x, p.x, p.z);      // x = u³ / v³, z = 1
+    R.mul(p.x, p.x, p.z);  // x = u³ / v³, z = 1
     R.set_int(p.z, 1);
     R.mul(c.a24, num, den);
     Point q = c.make();
@@ -194,9 +192,9 @@ bool run_curve(const ModN& R, const Plan& plan, std::int64_t sigma, E& z1, E& ac
     baby.reserve(std::size_t(nb));
     Point q2 = c.make(), prev = c.make(), cur = c.make(), nxt = c.make();
     c.dbl(q2, q);
-    R.copy(prev.x, q.x);       // 1·Q
+    R.copy(prev.x, q.x);  // 1·Q
     R.copy(prev.z, q.z);
-    c.add_z1(cur, q2, q, q.x); // 3·Q
+    c.add_z1(cur, q2, q, q.x);  // 3·Q
     std::size_t bi = 0;
     if (bi < plan.babies.size() && plan.babies[bi] == 1) {
         baby.push_back(Point{q.x, q.z});
@@ -208,7 +206,7 @@ bool run_curve(const ModN& R, const Plan& plan, std::int64_t sigma, E& z1, E& ac
             baby.push_back(Point{cur.x, cur.z});
             ++bi;
         }
-        c.add(nxt, cur, q2, prev);   // (j + 2)·Q, difference (j - 2)·Q
+        c.add(nxt, cur, q2, prev);  // (j + 2)·Q, difference (j - 2)·Q
         std::swap(prev, cur);
         std::swap(cur, nxt);
         if (check.due(stop)) return false;
@@ -281,7 +279,7 @@ Plan make_plan(double B1) {
     const std::uint64_t b2 = b1 <= 1000000 ? 100 * b1 : 50 * b1;
     // Primes up to b2 + wheel (odd sieve).
     const std::uint64_t top = b2 + wheel;
-    std::vector<std::uint8_t> comp(top / 2 + 1, 0);   // comp[i]: 2i + 1 is composite
+    std::vector<std::uint8_t> comp(top / 2 + 1, 0);  // comp[i]: 2i + 1 is composite
     for (std::uint64_t i = 1; (2 * i + 1) * (2 * i + 1) <= top; ++i) {
         if (comp[i]) continue;
         const std::uint64_t p = 2 * i + 1;
@@ -316,7 +314,8 @@ Plan make_plan(double B1) {
     for (int k = plan.k0; k <= plan.k1; ++k)
         for (int b = 0; b < nb; ++b) {
             std::uint64_t c = std::uint64_t(k) * wheel;
-            std::uint64_t hi = c + std::uint64_t(plan.babies[std::size_t(b)]), lo = c - std::uint64_t(plan.babies[std::size_t(b)]);
+            std::uint64_t hi = c + std::uint64_t(plan.babies[std::size_t(b)]),
+                          lo = c - std::uint64_t(plan.babies[std::size_t(b)]);
             bool hit = (hi > b1 && hi <= b2 && is_p(hi)) || (lo > b1 && lo <= b2 && is_p(lo));
             if (hit) plan.mask[std::size_t(k - plan.k0) * row + std::size_t(b >> 3)] |= std::uint8_t(1u << (b & 7));
         }
@@ -341,7 +340,7 @@ struct Result {
     E z1, acc;
 };
 
-long next_sigma = 11;   // Suyama's sigma of the next curve (main thread only)
+long next_sigma = 11;  // Suyama's sigma of the next curve (main thread only)
 
 }  // namespace
 

@@ -180,13 +180,13 @@ struct Cf {
     // expansion
     Num M, W2, S, Q, Qp, A, Ap;
     int sigma;
-    Num T, q, r, t1, t2;   // step work
+    Num T, q, r, t1, t2;  // step work
     // relation store
-    Digit* rel_A;          // 16e slots of a Digits
-    Digit* rel_Q;          // 16e slots of o Digits
-    Digit* perm;           // 16e entries
-    Digit* fb;             // fb[j - 1] = p_j, j = 1..F
-    Digit* matrix;         // (16e + 1) rows of 2e words
+    Digit* rel_A;  // 16e slots of a Digits
+    Digit* rel_Q;  // 16e slots of o Digits
+    Digit* perm;  // 16e entries
+    Digit* fb;  // fb[j - 1] = p_j, j = 1..F
+    Digit* matrix;  // (16e + 1) rows of 2e words
     // square-root work
     Num X, Y, V, Vq, Vc, g, Qq, prod;
     long vroom;
@@ -484,7 +484,7 @@ bool cf_carve(Cf& c, long spare, Digit* local) {
 // with N: the result, gcd(W, N); otherwise 0 and the expansion is set up.
 Value cf_start(Cf& c, Digit k) {
     c.M.n = nat_mul_word(c.N, c.nN, k, c.M.d);
-    Num W = c.A;   // A = W at the start
+    Num W = c.A;  // A = W at the start
     W.n = nat_isqrt(c.M.d, c.M.n, W.d, nullptr);
     c.A.n = W.n;
     c.t1.n = W.n ? nat_mul(W.d, W.n, W.d, W.n, c.t1.d, nullptr) : 0;
@@ -576,8 +576,7 @@ Value builtin_cf_factorize(int n) {
     Cf c{};
     c.N = nv.digits;
     c.nN = nv.length;
-    c.z = cf_sizes(nv.length, nv.length ? nv.digits[nv.length - 1] : 0,
-                   nat_bit_length(nv.digits, nv.length), spare);
+    c.z = cf_sizes(nv.length, nv.length ? nv.digits[nv.length - 1] : 0, nat_bit_length(nv.digits, nv.length), spare);
     Digit local[cf_local_words];
     if (!cf_carve(c, spare, local)) return fail(self, err_memory_for_evaluation, void_value);
     if (Value g = cf_start(c, k)) return g;

@@ -22,11 +22,11 @@ extern Value rho_factorize_symbol, cf_factorize_symbol;
 
 // The sizes cf_factorize derives from N (exposed for tests).
 struct CfSizes {
-    int a, o;        // Digits of room for A_i and Q_i
-    int e;           // words per matrix half-row
-    int F;           // factor-base length (16e - 1)
-    int B0;          // early-abort bound
-    int R;           // row capacity from the two areas
+    int a, o;  // Digits of room for A_i and Q_i
+    int e;  // words per matrix half-row
+    int F;  // factor-base length (16e - 1)
+    int B0;  // early-abort bound
+    int R;  // row capacity from the two areas
 };
 // n_len, n_top: length and top Digit of N; bits: its bit length; spare:
 // the spare area's words.

@@ -72,7 +72,7 @@ bool exact_root(const Nat& x, int k, Nat& r) {
     double top = 0;
     for (int i = len(x) - 1; i >= 0 && i >= len(x) - 3; --i) top = top * 65536.0 + x[std::size_t(i)];
     const double L = std::log2(top) + 16.0 * (len(x) > 3 ? len(x) - 3 : 0);
-    const double rb = L / k;   // log2 of the root
+    const double rb = L / k;  // log2 of the root
     // r0 = mantissa · 2^e, slightly above the root.
     int e = int(rb) - 52;
     if (e < 0) e = 0;
@@ -124,7 +124,7 @@ Nat find_factor(const Nat& c, FactorRun& run) {
         double b1;
         int curves;
     };
-    static const Level levels[] = {{2000, 25},    {11000, 90},    {50000, 300},    {250000, 700},
+    static const Level levels[] = {{2000, 25},      {11000, 90},     {50000, 300},      {250000, 700},
                                    {1000000, 1800}, {3000000, 5100}, {11000000, 10600}, {43000000, 19300}};
     if (digits <= 95) {
         // Enough ECM to take out factors much smaller than the sieve's
@@ -159,7 +159,7 @@ std::vector<std::vector<Digit>> factor_completely(const Digit* x, int n) {
     // Trial division by the table.
     for (std::uint32_t p : small_prime_list()) {
         if (len(c) <= 2 && std::uint64_t(p) * p > to_u64(c)) break;
-        if ((p & 63) == 1) poll_interrupts();   // about every 13 primes
+        if ((p & 63) == 1) poll_interrupts();  // about every 13 primes
         Digit r = nat_mod_word(c.data(), len(c), Digit(p));
         if (r != 0) continue;
         int m = 0;
@@ -200,9 +200,8 @@ std::vector<std::vector<Digit>> factor_completely(const Digit* x, int n) {
         todo.push_back({f, part.mult});
         todo.push_back({g, part.mult});
     }
-    std::sort(primes.begin(), primes.end(), [](const Part& a, const Part& b) {
-        return nat_cmp(a.n.data(), len(a.n), b.n.data(), len(b.n)) < 0;
-    });
+    std::sort(primes.begin(), primes.end(),
+              [](const Part& a, const Part& b) { return nat_cmp(a.n.data(), len(a.n), b.n.data(), len(b.n)) < 0; });
     std::vector<std::vector<Digit>> out;
     for (const Part& p : primes)
         for (int i = 0; i < p.mult; ++i) out.push_back(p.n);

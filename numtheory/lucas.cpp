@@ -22,7 +22,7 @@ struct Num {
 struct Mod {
     const Digit* m;
     int nm;
-    Digit* t;   // product area, 2nm + 4 Digits
+    Digit* t;  // product area, 2nm + 4 Digits
 };
 
 void copy_num(const Num& src, Num& dst) {
@@ -128,8 +128,8 @@ struct Point {
 struct Curve {
     Mod md;
     Num X0, A;
-    Num s1, s2, s3, s4;   // sums and differences
-    Num f, g, w;          // products
+    Num s1, s2, s3, s4;  // sums and differences
+    Num f, g, w;  // products
 };
 
 // |x − y| into dst (room max + 1), returning the sign of x − y.
@@ -152,10 +152,10 @@ void sum(Num& dst, const Num& x, const Num& y) {
 
 // e = e + d, knowing d − e = P = (X0 : 1).
 void add_points(Point& e, const Point& d, Curve& c) {
-    int se = signed_diff(c.s1, e.x, e.z);   // X_e − Z_e
-    sum(c.s2, d.x, d.z);                    // X_d + Z_d
-    sum(c.s3, e.x, e.z);                    // X_e + Z_e
-    int sd = signed_diff(c.s4, d.x, d.z);   // X_d − Z_d
+    int se = signed_diff(c.s1, e.x, e.z);  // X_e − Z_e
+    sum(c.s2, d.x, d.z);  // X_d + Z_d
+    sum(c.s3, e.x, e.z);  // X_e + Z_e
+    int sd = signed_diff(c.s4, d.x, d.z);  // X_d − Z_d
     mulmod(c.f, c.s1, c.s2, c.md);
     mulmod(c.g, c.s3, c.s4, c.md);
     const int prod = se * sd;

@@ -20,9 +20,7 @@
 
 namespace {
 
-bool uses_kernel_path(const Digit* m, int nm) {
-    return nm > 4 && ((m[0] & 1) == 0 || nm > mont_max_digits);
-}
+bool uses_kernel_path(const Digit* m, int nm) { return nm > 4 && ((m[0] & 1) == 0 || nm > mont_max_digits); }
 
 int bit_count(const Digit* e, int ne) { return 16 * (ne - 1) + word_bit_length(e[ne - 1]); }
 
@@ -37,12 +35,9 @@ int kernel_mulmod(Digit* r, int nr, const Digit* y, int ny, const Digit* m, int 
 
 }  // namespace
 
-long mod_pow_work_words(const Digit* m, int nm) {
-    return uses_kernel_path(m, nm) ? 2L * nm + 2 : 0;
-}
+long mod_pow_work_words(const Digit* m, int nm) { return uses_kernel_path(m, nm) ? 2L * nm + 2 : 0; }
 
-int mod_pow(Digit* b, int nb, const Digit* e, int ne, const Digit* m, int nm, Digit* r,
-            Digit* work) {
+int mod_pow(Digit* b, int nb, const Digit* e, int ne, const Digit* m, int nm, Digit* r, Digit* work) {
     if (ne == 0) {
         r[0] = 1;
         return 1;
@@ -129,14 +124,14 @@ int inverse_cofactor(Digit* x, int nx, const Digit* y, int ny, Digit* u, int* nu
     if (ny == 0) return 0;
     Digit* ycopy = work;
     int rn = 0;
-    nat_divmod(x, nx, y, ny, nullptr, rn, nullptr);   // x = x mod y
+    nat_divmod(x, nx, y, ny, nullptr, rn, nullptr);  // x = x mod y
     nat_copy(y, ny, ycopy);
     int n = 0;
     bool negative = false;
     int ng = nat_gcd_cofactor(ycopy, ny, x, rn, u, &n, &negative, nullptr);
     // u = u_prev mod y, y − u for a negative u_prev, 1 for 0.
     n = nat_mod(u, n, y, ny, nullptr);
-    if (negative && n != 0) n = nat_rsub(u, n, y, ny);   // u's area has the room of y
+    if (negative && n != 0) n = nat_rsub(u, n, y, ny);  // u's area has the room of y
     if (n == 0) {
         u[0] = 1;
         n = 1;
@@ -149,7 +144,7 @@ int inverse_cofactor(Digit* x, int nx, const Digit* y, int ny, Digit* u, int* nu
 // --- factorial -------------------------------------------------------------------------------
 
 namespace {
-constexpr unsigned factorial_limit = 79744;   // max_exponent: the product stays convertible
+constexpr unsigned factorial_limit = 79744;  // max_exponent: the product stays convertible
 }
 
 bool factorial_fits(unsigned n) {
@@ -223,8 +218,8 @@ int nat_factorial(unsigned n, Digit* dst) {
                 run_start[count] = used;
                 run_length[count] = run_length[k];
             } else {
-                int len = nat_mul(from + run_start[k], run_length[k], from + run_start[k + 1],
-                                  run_length[k + 1], to + used, nullptr);
+                int len = nat_mul(from + run_start[k], run_length[k], from + run_start[k + 1], run_length[k + 1],
+                                  to + used, nullptr);
                 run_start[count] = used;
                 run_length[count] = len;
             }
@@ -241,7 +236,6 @@ int nat_factorial(unsigned n, Digit* dst) {
 }
 
 // --- builtins ----------------------------------------------------------------------------------
-
 
 Value gcd_symbol, gcdx_symbol, mod_inverse_symbol, jacobi_symbol, factorial_symbol;
 
@@ -431,7 +425,8 @@ void numtheory_register() {
     prime32test_symbol = register_builtin("prime32test", sym_builtin, builtin_prime32test, spec_one_integer);
     rab_primetest_symbol = register_builtin("rab_primetest", sym_builtin, builtin_rab_primetest, spec_one);
     factor16_symbol = register_builtin("factor16", sym_builtin, builtin_factor16, spec_one_to_three);
-    rho_factorize_symbol = register_builtin("rho_factorize", sym_builtin, builtin_rho_factorize, spec_one_or_two_integers);
+    rho_factorize_symbol =
+        register_builtin("rho_factorize", sym_builtin, builtin_rho_factorize, spec_one_or_two_integers);
     cf_factorize_symbol = register_builtin("cf_factorize", sym_builtin, builtin_cf_factorize, spec_one_or_two_integers);
     mod_pemult_symbol = register_builtin("mod_pemult", sym_builtin, builtin_mod_pemult, spec_four_integers);
     mod_coshmult_symbol = register_builtin("mod_coshmult", sym_builtin, builtin_mod_coshmult, spec_three_integers);

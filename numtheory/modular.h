@@ -23,8 +23,7 @@ long mod_pow_work_words(const Digit* m, int nm);
 // r = b^e mod m (m != 0).  e = 0 gives 1 whatever m.  b is reduced modulo m
 // in place (room nb).  r has room max(nm, 4); work has mod_pow_work_words
 // Digits and is disjoint from b, e, m and r.  Returns the length of r.
-int mod_pow(Digit* b, int nb, const Digit* e, int ne, const Digit* m, int nm, Digit* r,
-            Digit* work);
+int mod_pow(Digit* b, int nb, const Digit* e, int ne, const Digit* m, int nm, Digit* r, Digit* work);
 
 // The Jacobi symbol (±a / m) for an odd m: −1, 0 or 1.  a and m are
 // consumed (both arrays are overwritten); a may be longer than m.  Polls

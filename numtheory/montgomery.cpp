@@ -56,11 +56,11 @@ constexpr int kernel_product_limbs = QALDOR_MONT_KERNEL_PRODUCT_LIMBS;
 
 struct Mont {
     int n;
-    Limb inv;          // -m0^-1 mod 2^64
+    Limb inv;  // -m0^-1 mod 2^64
     const Limb* m;
-    bool adx;          // the mulx row loop may run
+    bool adx;  // the mulx row loop may run
     const Limb* minv;  // -m^-1 mod R (n limbs), for the fast reduction; null below fast_limbs
-    bool kernel;       // products by the kernel's routines (else the rows here)
+    bool kernel;  // products by the kernel's routines (else the rows here)
 };
 
 // r[0:n) += a[0:n)·b; returns the carry limb.
@@ -176,7 +176,10 @@ void redc(Limb* r, Limb* t, const Mont& c) {
     if (!ge) {
         ge = true;
         for (int j = n - 1; j >= 0; --j) {
-            if (u[j] != m[j]) { ge = u[j] > m[j]; break; }
+            if (u[j] != m[j]) {
+                ge = u[j] > m[j];
+                break;
+            }
         }
     }
     if (ge) {
@@ -281,7 +284,10 @@ void mont_mul_fixed(Limb* r, const Limb* a, const Limb* b, const Limb* m, Limb i
     if (!ge) {
         ge = true;
         for (int j = N - 1; j >= 0; --j) {
-            if (u[j] != m[j]) { ge = u[j] > m[j]; break; }
+            if (u[j] != m[j]) {
+                ge = u[j] > m[j];
+                break;
+            }
         }
     }
     Limb borrow = 0;
@@ -297,9 +303,9 @@ void mont_mul_fixed(Limb* r, const Limb* a, const Limb* b, const Limb* m, Limb i
 }
 
 using FixedMul = void (*)(Limb*, const Limb*, const Limb*, const Limb*, Limb);
-constexpr FixedMul fixed_mul[fixed_max_limbs + 1] = {
-    nullptr, nullptr, mont_mul_fixed<2>, mont_mul_fixed<3>, mont_mul_fixed<4>,
-    mont_mul_fixed<5>, mont_mul_fixed<6>, mont_mul_fixed<7>};
+constexpr FixedMul fixed_mul[fixed_max_limbs + 1] = {nullptr,           nullptr,           mont_mul_fixed<2>,
+                                                     mont_mul_fixed<3>, mont_mul_fixed<4>, mont_mul_fixed<5>,
+                                                     mont_mul_fixed<6>, mont_mul_fixed<7>};
 
 // t has 2n + 1 limbs of room.
 void mont_mul(Limb* r, const Limb* a, const Limb* b, const Mont& c, Limb* t) {
@@ -341,9 +347,9 @@ void mont_sqr(Limb* r, const Limb* a, const Mont& c, Limb* t) {
 // x = −m^-1 mod 2^(64n), limb by limb (Hensel): each limb of x clears one
 // limb of 1 − m·x, then the negation. Quadratic, once per power.
 void neg_inverse_n(Limb* x, const Limb* m, int n) {
-    const Limb inv0 = Limb(0) - mont_neg_inverse(m[0]);   // m0^-1 mod 2^64
+    const Limb inv0 = Limb(0) - mont_neg_inverse(m[0]);  // m0^-1 mod 2^64
     std::size_t mark = nat_limbs::arena_top;
-    Limb* r = nat_limbs::take(n);                          // 1 − m·x so far
+    Limb* r = nat_limbs::take(n);  // 1 − m·x so far
     std::memset(r, 0, std::size_t(n) * sizeof(Limb));
     r[0] = 1;
     for (int i = 0; i < n; ++i) {
@@ -400,23 +406,22 @@ void sliding_window(const Digit* e, int ne, int w, Sqr sqr, Mul mul, Set set) {
 }  // namespace
 
 std::uint64_t mont_neg_inverse(std::uint64_t m0) {
-    Limb x = m0;                       // correct to 3 bits for odd m0
-    for (int k = 0; k < 5; ++k) x *= 2 - m0 * x;   // 6, 12, 24, 48, 96 bits
+    Limb x = m0;  // correct to 3 bits for odd m0
+    for (int k = 0; k < 5; ++k) x *= 2 - m0 * x;  // 6, 12, 24, 48, 96 bits
     return ~x + 1;
 }
 
-int mont_pow(const Digit* b, int nb, const Digit* e, int ne, const Digit* m, int nm, Digit* r,
-             void (*step)()) {
+int mont_pow(const Digit* b, int nb, const Digit* e, int ne, const Digit* m, int nm, Digit* r, void (*step)()) {
     const int n = (nm + 3) / 4;
     const int stride = n + 2;
     Limb* ml = arena;
-    Limb* t = ml + stride;             // 2n + 1 limbs (two strides)
+    Limb* t = ml + stride;  // 2n + 1 limbs (two strides)
     Limb* acc = t + 2 * stride;
     Limb* table = acc + stride;
     limbs_of(ml, m, nm, n);
     Mont c{n, mont_neg_inverse(ml[0]), ml, cpu_has_adx(), nullptr, n >= kernel_product_limbs};
     if (n >= fast_limbs) {
-        Limb* minv = table + table_entries * stride;   // one stride past the table
+        Limb* minv = table + table_entries * stride;  // one stride past the table
         neg_inverse_n(minv, ml, n);
         c.minv = minv;
     }
@@ -426,7 +431,7 @@ int mont_pow(const Digit* b, int nb, const Digit* e, int ne, const Digit* m, int
 
     // b·R mod m by the kernel's division: b shifted up by n limbs.
     {
-        Digit* wide = reinterpret_cast<Digit*>(t);     // room 8n Digits
+        Digit* wide = reinterpret_cast<Digit*>(t);  // room 8n Digits
         int len = 4 * n + nb;
         std::memset(wide, 0, std::size_t(4 * n) * sizeof(Digit));
         std::memcpy(wide + 4 * n, b, std::size_t(nb) * sizeof(Digit));
@@ -435,7 +440,7 @@ int mont_pow(const Digit* b, int nb, const Digit* e, int ne, const Digit* m, int
         std::memcpy(table, wide, std::size_t(rl) * sizeof(Digit));
     }
     if (entries > 1) {
-        Limb* b2 = acc;                // b² in Montgomery form, temporarily
+        Limb* b2 = acc;  // b² in Montgomery form, temporarily
         mont_sqr(b2, table, c, t);
         for (int k = 1; k < entries; ++k) mont_mul(table + k * stride, table + (k - 1) * stride, b2, c, t);
     }
@@ -474,8 +479,7 @@ int small_pow(const Digit* b, int nb, const Digit* e, int ne, const Digit* m, in
     Limb b2 = Limb(u128(bv) * bv % mv);
     for (int k = 1; k < entries; ++k) table[k] = Limb(u128(table[k - 1]) * b2 % mv);
     sliding_window(
-        e, ne, w, [&] { acc = Limb(u128(acc) * acc % mv); },
-        [&](unsigned k) { acc = Limb(u128(acc) * table[k] % mv); },
+        e, ne, w, [&] { acc = Limb(u128(acc) * acc % mv); }, [&](unsigned k) { acc = Limb(u128(acc) * table[k] % mv); },
         [&](unsigned k) { acc = table[k]; });
     std::memcpy(r, &acc, sizeof acc);
     int len = 4;

@@ -40,7 +40,7 @@ std::uint64_t mont_neg_inverse(std::uint64_t m0);
 struct MontModulus {
     const std::uint64_t* m;
     int n;
-    std::uint64_t inv;   // -m0^-1 mod 2^64
+    std::uint64_t inv;  // -m0^-1 mod 2^64
     bool adx;
     // Long moduli on the interpreter's thread only (the kernel's arena is
     // static): the reduction by the kernel's low-half product with

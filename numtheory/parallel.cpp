@@ -32,7 +32,8 @@ void FactorRun::progress(const char* text) {
 void FactorRun::clear_progress() {
     if (!shown) return;
     const char erase[] = "\r\033[K";
-    if (write(2, erase, sizeof erase - 1) < 0) { /* nothing more to do */ }
+    if (write(2, erase, sizeof erase - 1) < 0) { /* nothing more to do */
+    }
     shown = false;
 }
 

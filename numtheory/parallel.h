@@ -20,8 +20,8 @@ int factor_thread_count();
 struct FactorRun {
     int threads = 1;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    bool shown = false;      // a progress line is on the screen
-    bool tty = false;        // standard error is a terminal
+    bool shown = false;  // a progress line is on the screen
+    bool tty = false;  // standard error is a terminal
     std::chrono::steady_clock::time_point last;
 
     FactorRun();

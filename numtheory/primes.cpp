@@ -13,7 +13,7 @@ Value prime32test_symbol, rab_primetest_symbol, factor16_symbol;
 
 void build_prime_sieve() {
     for (Digit& w : prime_sieve) w = 0xFFFF;
-    prime_sieve[0] &= Digit(~1u);   // 1 is not prime
+    prime_sieve[0] &= Digit(~1u);  // 1 is not prime
     // Crossing out from 3p up to p = 255 suffices: 257² > 65535.
     for (unsigned j = 1; j <= 127; ++j) {
         if (!((prime_sieve[j >> 4] >> (j & 15)) & 1)) continue;
@@ -54,7 +54,7 @@ namespace {
 // y == x − 1 (x >= 1), without forming x − 1.
 bool equals_predecessor(const Digit* y, int ny, const Digit* x, int nx) {
     unsigned borrow = 1;
-    int top = -1;   // highest non-zero Digit of x − 1
+    int top = -1;  // highest non-zero Digit of x − 1
     for (int i = 0; i < nx; ++i) {
         unsigned xi = x[i];
         Digit di = Digit(xi - borrow);

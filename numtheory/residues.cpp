@@ -169,7 +169,7 @@ bool ModN::invert(E& r, const E& a) const {
         if (limbs_ge(u, v)) {
             limbs_sub_in_place(u, v);
             sub_n(x1.data(), x1.data(), x2.data(), m.data(), n);
-            if (limbs_is_zero(u)) return false;   // u = v = the gcd > 1
+            if (limbs_is_zero(u)) return false;  // u = v = the gcd > 1
         } else {
             limbs_sub_in_place(v, u);
             sub_n(x2.data(), x2.data(), x1.data(), m.data(), n);

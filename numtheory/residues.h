@@ -27,7 +27,7 @@ using U128 = unsigned __int128;
 
 struct Mod64 {
     using E = Limb64;
-    Limb64 m = 1, minv = 1, r1 = 0, r2 = 0;   // minv = m^-1 mod 2^64
+    Limb64 m = 1, minv = 1, r1 = 0, r2 = 0;  // minv = m^-1 mod 2^64
 
     Mod64() = default;
     explicit Mod64(Limb64 modulus) : m(modulus) {
@@ -66,11 +66,11 @@ struct ModN {
         std::vector<Limb64> v;
     };
     int n = 0;
-    std::vector<Limb64> m, one, r2;   // the modulus, R mod m, R² mod m
-    mutable std::vector<Limb64> t;    // product room, 2n + 1 limbs
+    std::vector<Limb64> m, one, r2;  // the modulus, R mod m, R² mod m
+    mutable std::vector<Limb64> t;  // product room, 2n + 1 limbs
     bool adx = false;
     Limb64 inv = 0;
-    std::vector<Limb64> minv;   // -m^-1 mod R when the kernel reduces
+    std::vector<Limb64> minv;  // -m^-1 mod R when the kernel reduces
     bool kernel = false;
 
     ModN() = default;
@@ -81,9 +81,7 @@ struct ModN {
     // faster for this length (long moduli).  The ring then belongs to the
     // interpreter's thread: no copy of it may go to a worker.
     void use_kernel();
-    MontModulus c() const {
-        return MontModulus{m.data(), n, inv, adx, minv.empty() ? nullptr : minv.data(), kernel};
-    }
+    MontModulus c() const { return MontModulus{m.data(), n, inv, adx, minv.empty() ? nullptr : minv.data(), kernel}; }
     E make() const { return E{std::vector<Limb64>(std::size_t(n), 0)}; }
     void mul(E& r, const E& a, const E& b) const {
         MontModulus mm = c();

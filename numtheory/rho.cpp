@@ -17,8 +17,7 @@ bool brent(const R& ring, std::int64_t c0, long steps, Gcd gcd_with_n, Poll poll
         left = stride;
         poll();
     };
-    typename R::E y = ring.make(), x = ring.make(), ys = ring.make(), q = ring.make(), c = ring.make(),
-                  t = ring.make();
+    typename R::E y = ring.make(), x = ring.make(), ys = ring.make(), q = ring.make(), c = ring.make(), t = ring.make();
     ring.set_int(c, c0);
     ring.set_int(y, 2);
     ring.set_int(q, 1);
@@ -43,10 +42,10 @@ bool brent(const R& ring, std::int64_t c0, long steps, Gcd gcd_with_n, Poll poll
             }
             done += m;
             int g = gcd_with_n(q);
-            if (g == 1) continue;   // a proper factor
+            if (g == 1) continue;  // a proper factor
             if (g == 0) {
                 poll();
-                continue;   // gcd 1: go on
+                continue;  // gcd 1: go on
             }
             // gcd n: walk the batch again one step at a time.
             for (long i = 0; i < m; ++i) {
@@ -78,7 +77,9 @@ std::uint64_t rho_factor_u64(std::uint64_t n) {
             found = d;
             return 1;
         };
-        if (brent(ring, c, 1L << 40, g, [] {}, 1 << 30)) return found;
+        if (brent(
+                ring, c, 1L << 40, g, [] {}, 1 << 30))
+            return found;
     }
 }
 
@@ -99,6 +100,8 @@ std::vector<Digit> rho_factor_big(const std::vector<Digit>& N, long steps, void 
         return 1;
     };
     for (std::int64_t c = 1; c <= 3; ++c)
-        if (brent(ring, c, steps, g, [&] { poll(ctx); }, poll_stride(ring.n, 2, 128))) return found;
+        if (brent(
+                ring, c, steps, g, [&] { poll(ctx); }, poll_stride(ring.n, 2, 128)))
+            return found;
     return {};
 }

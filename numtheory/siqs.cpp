@@ -17,7 +17,7 @@ namespace {
 constexpr int fx_limbs = 12;
 struct Fx {
     Limb64 w[fx_limbs];
-    int n;   // normalised length
+    int n;  // normalised length
 };
 
 void fx_norm(Fx& a) {
@@ -192,31 +192,30 @@ constexpr int block_size = 32768;
 struct Base {
     Fx kN;
     std::uint32_t k;
-    std::vector<std::uint32_t> prime, root;   // factor base: p and sqrt(kN) mod p
+    std::vector<std::uint32_t> prime, root;  // factor base: p and sqrt(kN) mod p
     std::vector<std::uint8_t> logp;
-    int skip;            // primes below index skip are not sieved
-    int M;               // interval [-M, M)
+    int skip;  // primes below index skip are not sieved
+    int M;  // interval [-M, M)
     int blocks;
     Limb64 large_bound;  // largest accepted large prime (exclusive)
-    std::uint8_t init;   // sieve start byte: a candidate reaches 128
-    int s;               // primes per A
-    int qlo, qhi;        // index range of the A primes
-    double log_target;   // log2 of the ideal A
+    std::uint8_t init;  // sieve start byte: a candidate reaches 128
+    int s;  // primes per A
+    int qlo, qhi;  // index range of the A primes
+    double log_target;  // log2 of the ideal A
 };
 
 struct Relation {
-    Fx y;                              // |A·x + B|
-    std::vector<std::uint32_t> idx;    // factor-base indices with multiplicity (A's primes included)
+    Fx y;  // |A·x + B|
+    std::vector<std::uint32_t> idx;  // factor-base indices with multiplicity (A's primes included)
     bool neg;
-    Limb64 large;                      // 1 for a full relation
+    Limb64 large;  // 1 for a full relation
 };
 
 // Parameters by the digits of kN: factor-base size and sieve blocks.
 void choose_sizes(double digits, int* fb, int* blocks) {
-    static const double table[][3] = {{20, 80, 1},     {26, 140, 1},    {32, 240, 1},    {38, 400, 1},
-                                      {44, 700, 1},    {50, 1200, 1},   {56, 2000, 2},   {62, 3300, 2},
-                                      {68, 5000, 3},   {74, 7000, 4},   {80, 10000, 5},  {86, 14000, 6},
-                                      {92, 20000, 8},  {100, 30000, 10}};
+    static const double table[][3] = {{20, 80, 1},    {26, 140, 1},   {32, 240, 1},   {38, 400, 1},    {44, 700, 1},
+                                      {50, 1200, 1},  {56, 2000, 2},  {62, 3300, 2},  {68, 5000, 3},   {74, 7000, 4},
+                                      {80, 10000, 5}, {86, 14000, 6}, {92, 20000, 8}, {100, 30000, 10}};
     const int rows = int(sizeof table / sizeof table[0]);
     if (digits <= table[0][0]) {
         *fb = int(table[0][1]);
@@ -237,10 +236,10 @@ void choose_sizes(double digits, int* fb, int* blocks) {
 // Knuth-Schroeppel: the multiplier k < 100 whose small primes make kN
 // richest in small factors.
 std::uint32_t choose_multiplier(const Fx& N) {
-    static const std::uint32_t ks[] = {1,  2,  3,  5,  6,  7,  10, 11, 13, 14, 15, 17, 19, 21, 22, 23, 26, 29,
-                                       30, 31, 33, 34, 35, 37, 38, 39, 41, 42, 43, 46, 47, 51, 53, 55, 57, 58,
-                                       59, 61, 62, 65, 66, 67, 69, 70, 71, 73, 74, 77, 78, 79, 82, 83, 85, 86,
-                                       87, 89, 91, 93, 94, 95, 97};
+    static const std::uint32_t ks[] = {1,  2,  3,  5,  6,  7,  10, 11, 13, 14, 15, 17, 19, 21, 22, 23,
+                                       26, 29, 30, 31, 33, 34, 35, 37, 38, 39, 41, 42, 43, 46, 47, 51,
+                                       53, 55, 57, 58, 59, 61, 62, 65, 66, 67, 69, 70, 71, 73, 74, 77,
+                                       78, 79, 82, 83, 85, 86, 87, 89, 91, 93, 94, 95, 97};
     std::vector<std::uint32_t> small = primes_below(1000);
     std::uint32_t best = 1;
     double best_score = -1e9;
@@ -270,14 +269,14 @@ struct Worker {
     Limb64 rng;
     std::vector<std::uint8_t> sieve;
     std::vector<std::uint32_t> r1, r2, nx1, nx2, ainv;
-    std::vector<std::uint32_t> delta;   // s rows of F
+    std::vector<std::uint32_t> delta;  // s rows of F
     std::vector<int> qidx;
     std::vector<char> is_q;
     Fx A;
     std::vector<Fx> Bl;
     SFx B, C;
-    unsigned poly = 0, polys = 0;   // index of the current B within this A
-    std::vector<Relation> out;      // handed to the main thread under `lock`
+    unsigned poly = 0, polys = 0;  // index of the current B within this A
+    std::vector<Relation> out;  // handed to the main thread under `lock`
     std::mutex lock;
 
     Limb64 next_random() {
@@ -364,7 +363,8 @@ struct Worker {
             Limb64 q = b.prime[std::size_t(qidx[std::size_t(l)])];
             Fx aq = A;
             fx_div_word(aq, q);
-            Limb64 g = mulmod(b.root[std::size_t(qidx[std::size_t(l)])], inverse_mod(std::uint32_t(fx_mod_word(aq, q)), std::uint32_t(q)), q);
+            Limb64 g = mulmod(b.root[std::size_t(qidx[std::size_t(l)])],
+                              inverse_mod(std::uint32_t(fx_mod_word(aq, q)), std::uint32_t(q)), q);
             if (g > q / 2) g = q - g;
             fx_mul_word(aq, g);
             Bl[std::size_t(l)] = aq;
@@ -387,7 +387,8 @@ struct Worker {
             r1[i] = std::uint32_t((mulmod(ai, (t + p - bm) % p, p) + mm) % p);
             r2[i] = std::uint32_t((mulmod(ai, (2 * p - t - bm) % p, p) + mm) % p);
             for (int l = 0; l < b.s; ++l)
-                delta[std::size_t(l) * F + i] = std::uint32_t(mulmod(2 * fx_mod_word(Bl[std::size_t(l)], p) % p, ai, p));
+                delta[std::size_t(l) * F + i] =
+                    std::uint32_t(mulmod(2 * fx_mod_word(Bl[std::size_t(l)], p) % p, ai, p));
         }
         poly = 0;
         polys = 1u << (s - 1);
@@ -397,7 +398,7 @@ struct Worker {
     void next_b() {
         ++poly;
         const int v = __builtin_ctz(poly);
-        const bool sub = ((poly ^ (poly >> 1)) >> v) & 1;   // bit v is now set: B -= 2 B_v
+        const bool sub = ((poly ^ (poly >> 1)) >> v) & 1;  // bit v is now set: B -= 2 B_v
         SFx d{Bl[std::size_t(v)], sub};
         fx_add(d.m, Bl[std::size_t(v)]);
         sfx_add(B, d);
@@ -433,7 +434,7 @@ struct Worker {
         y.m = A;
         fx_mul_word(y.m, ax);
         y.neg = xneg && y.m.n > 0;
-        sfx_add(y, B);   // A x + B
+        sfx_add(y, B);  // A x + B
         // g = ((A x + B)·x + B x + C) = (A x + 2B)·x + C
         SFx t{A, false};
         fx_mul_word(t.m, ax);
@@ -603,7 +604,7 @@ Nat nat_from_u64(Limb64 v) {
 }
 
 struct Row {
-    std::vector<int> rels;       // one full relation or two partials
+    std::vector<int> rels;  // one full relation or two partials
 };
 
 // Dependencies of the rows (each a set of column indices with odd
@@ -712,7 +713,7 @@ std::vector<Digit> siqs_factor(const std::vector<Digit>& N, FactorRun& run) {
     for (std::size_t i = 1; i < primes.size() && int(b.prime.size()) < fb; ++i) {
         const Limb64 p = primes[i];
         const Limb64 r = fx_mod_word(b.kN, p);
-        if (fx_mod_word(n, p) == 0) return nat_from_u64(p);   // a factor of N itself
+        if (fx_mod_word(n, p) == 0) return nat_from_u64(p);  // a factor of N itself
         if (r == 0) {
             b.prime.push_back(std::uint32_t(p));
             b.root.push_back(0);

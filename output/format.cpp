@@ -24,20 +24,18 @@ Value set_printbase_symbol, get_printbase_symbol, itoa_symbol, ftoa_symbol, floa
 namespace {
 
 constexpr int conv_max_digits = 32767;
-Digit conv_mag[conv_max_digits + 1];                       // nat_to_bcd consumes its input
-Digit conv_bcd[(conv_max_digits * 121) / 100 + 16];       // packed decimal, 1.21 n + 1 groups
+Digit conv_mag[conv_max_digits + 1];  // nat_to_bcd consumes its input
+Digit conv_bcd[(conv_max_digits * 121) / 100 + 16];  // packed decimal, 1.21 n + 1 groups
 
 // The digits of one integer magnitude in one base, read by position.
 struct DigitSource {
-    const Digit* p;   // binary Digits (bases 2, 8, 16) or packed decimal groups
-    int words;        // Digits at p
-    int bits;         // bits per output digit: 1, 3 or 4
-    int count;        // number of significant output digits (0 for zero)
+    const Digit* p;  // binary Digits (bases 2, 8, 16) or packed decimal groups
+    int words;  // Digits at p
+    int bits;  // bits per output digit: 1, 3 or 4
+    int count;  // number of significant output digits (0 for zero)
 };
 
-int bit_length(const Digit* x, int n) {
-    return n == 0 ? 0 : 16 * (n - 1) + word_bit_length(x[n - 1]);
-}
+int bit_length(const Digit* x, int n) { return n == 0 ? 0 : 16 * (n - 1) + word_bit_length(x[n - 1]); }
 
 // Prepares src for mag[0:len) in base; for base 10 converts into conv_bcd.
 // Returns the base actually used.
@@ -92,10 +90,14 @@ bool valid_base(int b) { return b == 2 || b == 8 || b == 10 || b == 16; }
 
 const char* base_prefix(int base) {
     switch (base) {
-    case 16: return "0x";
-    case 8: return "0o";
-    case 2: return "0y";
-    default: return "";
+    case 16:
+        return "0x";
+    case 8:
+        return "0o";
+    case 2:
+        return "0y";
+    default:
+        return "";
     }
 }
 
@@ -106,10 +108,14 @@ int set_print_base(int b) {
 
 int default_group(int base, bool is_long) {
     switch (base) {
-    case 2: return 8;
-    case 8: return 5;
-    case 16: return is_long ? 4 : 8;
-    default: return is_long ? 5 : 10;
+    case 2:
+        return 8;
+    case 8:
+        return 5;
+    case 16:
+        return is_long ? 4 : 8;
+    default:
+        return is_long ? 5 : 10;
     }
 }
 
@@ -204,7 +210,7 @@ int digits_text(const char* digits, int c, std::int32_t x, int a, bool negative,
     int zeros = 0;
     if (shift > 0) zeros = static_cast<int>(shift);
     else if (shift < 0) c = -shift >= c ? 0 : c + static_cast<int>(shift);
-    int total = c + zeros;   // digits of the shifted string
+    int total = c + zeros;  // digits of the shifted string
     auto digit_at = [&](int i) { return i < c ? digits[i] : '0'; };
     if (total > a) {
         int int_digits = total - a;
@@ -260,11 +266,16 @@ void convert(Value v, int n, FloatRec& r) {
 char precision_letter(int p) {
     if (p == float_prec) return 'E';
     switch (p) {
-    case 1: return 'S';
-    case 2: return 'F';
-    case 4: return 'D';
-    case 8: return 'L';
-    default: return 'X';
+    case 1:
+        return 'S';
+    case 2:
+        return 'F';
+    case 4:
+        return 'D';
+    case 8:
+        return 'L';
+    default:
+        return 'X';
     }
 }
 
@@ -310,7 +321,10 @@ int float_text(Value v, char* buffer, const NumberFormat& f) {
         int a;
         if (w - 8 >= n) a = n - 1;
         else if (w >= 10) a = w - 9;
-        else { a = 1; w = 10; }
+        else {
+            a = 1;
+            w = 10;
+        }
         decimal_round(a + 1, r);
         decimal_from_rec(r, d);
         std::int32_t e = d.c == 0 ? 0 : d.x + d.c - 1;
@@ -367,7 +381,7 @@ Value builtin_itoa(int n) {
     DigitSource src;
     prepare_digits(mag, len, base, src);
     int total = src.count + (negative ? 1 : 0);
-    Value s = make_string_zero(tag_string, total);   // may collect
+    Value s = make_string_zero(tag_string, total);  // may collect
     // Re-read the operand from its slot: the collection may have moved it.
     // The packed decimal digits live in this module's buffer and stay put.
     if (base != 10) {
@@ -417,7 +431,7 @@ Value builtin_float_ecvt(int) {
     std::int32_t point = d.c == 0 ? 0 : d.c + d.x;
     Value sign = make_small_int(d.negative ? -1 : 0);
 
-    work_push(make_string(tag_string, text, n));   // may collect
+    work_push(make_string(tag_string, text, n));  // may collect
     Value e = make_integer32(point);
     if (special_store(call, 3, e) == abort_value || special_store(call, 4, sign) == abort_value) {
         work_pop();

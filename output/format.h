@@ -35,7 +35,7 @@ struct NumberFormat {
 
 constexpr std::uint16_t style_general = 'G', style_exponential = 'E', style_fixed = 'F';
 
-extern int print_base;          // 2, 8, 10 or 16; initially 10
+extern int print_base;  // 2, 8, 10 or 16; initially 10
 
 // "0x", "0o", "0y" for 16, 8, 2; "" otherwise.
 const char* base_prefix(int base);
@@ -72,8 +72,7 @@ int digits_text(const char* digits, int c, std::int32_t x, int a, bool negative,
 int float_text(Value v, char* buffer, const NumberFormat& f);
 
 // Builtin symbols of this module (error contexts).
-extern Value set_printbase_symbol, get_printbase_symbol, itoa_symbol, ftoa_symbol,
-    float_ecvt_symbol;
+extern Value set_printbase_symbol, get_printbase_symbol, itoa_symbol, ftoa_symbol, float_ecvt_symbol;
 
 // Handlers (registered by printer_register).
 Value builtin_set_printbase(int n);

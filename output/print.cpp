@@ -26,7 +26,7 @@ namespace {
 // the most significant end.
 std::uint32_t reference_number(Value v) {
     return (static_cast<std::uint32_t>(tag_of(v)) << 24) | (static_cast<std::uint32_t>(aux_of(v)) << 16) |
-           payload_of(v);
+        payload_of(v);
 }
 
 void print_object(Value stream, const char* kind, std::uint32_t number) {
@@ -67,7 +67,10 @@ void print_string(Value stream, Value v, int w) {
     int pad = 0;
     bool pad_after = false;
     if (w > n) pad = w - n;
-    else if (w < 0 && -w > n) { pad = -w - n; pad_after = true; }
+    else if (w < 0 && -w > n) {
+        pad = -w - n;
+        pad_after = true;
+    }
     if (pad >= max_column) pad = 0;
     int printed = (pad ? (w < 0 ? -w : w) : n) + (readable ? 2 : 0);
     if (stream_column(stream) >= max_column - printed) new_line(stream);
@@ -242,7 +245,8 @@ void print_message_value(Value stream, Value v) {
     if (cap.total <= message_value_limit && cap.total <= head_max + tail_max) {
         long from_head = cap.total < head_max ? cap.total : head_max;
         emit_raw(stream, cap.head, from_head);
-        for (long i = from_head; i < cap.total; ++i) emit_char(stream, static_cast<unsigned char>(cap.tail[i % tail_max]));
+        for (long i = from_head; i < cap.total; ++i)
+            emit_char(stream, static_cast<unsigned char>(cap.tail[i % tail_max]));
         set_stream_column(stream, end_column);
         return;
     }
@@ -292,11 +296,19 @@ void print_value(Value stream, Value v) {
     }
     int width = k >= 1 ? field_width(fields[0]) : 0;
     switch (tag) {
-    case tag_symbol: print_symbol(stream, v); return;
+    case tag_symbol:
+        print_symbol(stream, v);
+        return;
     case tag_fixnum:
-    case tag_bignum: print_integer_fields(stream, v, fields, k); return;
-    case tag_string: print_string(stream, v, width); return;
-    case tag_char: print_character(stream, v, width); return;
+    case tag_bignum:
+        print_integer_fields(stream, v, fields, k);
+        return;
+    case tag_string:
+        print_string(stream, v, width);
+        return;
+    case tag_char:
+        print_character(stream, v, width);
+        return;
     case tag_boolean:
         if (v == true_value) put_token(stream, "true", 4);
         else put_token(stream, "false", 5);
@@ -324,9 +336,15 @@ void print_value(Value stream, Value v) {
         }
         return;
     }
-    case tag_function: print_object(stream, "FUNCTION", reference_number(v)); return;
-    case tag_stack: print_object(stream, "STACK", reference_number(v)); return;
-    case tag_stream: print_object(stream, "STREAM", stream_handle(v)); return;
+    case tag_function:
+        print_object(stream, "FUNCTION", reference_number(v));
+        return;
+    case tag_stack:
+        print_object(stream, "STACK", reference_number(v));
+        return;
+    case tag_stream:
+        print_object(stream, "STREAM", stream_handle(v));
+        return;
     default:
         if (tag >= tag_special_call1 && tag <= tag_builtin_calln) print_object(stream, "PROC", reference_number(v));
         else print_object(stream, "OBJECT", reference_number(v));
@@ -354,7 +372,7 @@ int call_of(Value expr, Value sym) {
 // builtin's first argument), then the given immediates.
 Value make_formatted(const Value* cells, int n) {
     for (int i = n - 1; i >= 0; --i) arg_push(cells[i]);
-    arg_push(arg_at(1 + n));   // the value, below the fields tuple and the pushed cells
+    arg_push(arg_at(1 + n));  // the value, below the fields tuple and the pushed cells
     Value t = make_object_from_stack(tag_tuple, n + 1);
     arg_drop(n + 1);
     return t;
@@ -481,8 +499,7 @@ Value builtin_protocol(int n) {
             protocol_close();
             return zero_value;
         }
-        if (tag_of(a) != tag_string || string_length(a) == 0)
-            return fail(protocol_symbol, err_string_expected, a);
+        if (tag_of(a) != tag_string || string_length(a) == 0) return fail(protocol_symbol, err_string_expected, a);
         if (!add_default_extension(name, string_bytes(a), ".log", protocol_symbol)) return abort_with_error();
     } else {
         add_default_extension(name, "qaldor", ".log", protocol_symbol);
@@ -493,12 +510,12 @@ Value builtin_protocol(int n) {
         report_error(protocol_symbol, err_cant_open, text_symbol(name));
         return false_value;
     }
-    set_protocol_file(f);   // closes the previous one
+    set_protocol_file(f);  // closes the previous one
     return true_value;
 }
 
 void protocol_close() {
-    set_protocol_file(nullptr);   // flushes, noting a failure
+    set_protocol_file(nullptr);  // flushes, noting a failure
 }
 
 // --- registration -------------------------------------------------------------------------

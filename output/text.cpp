@@ -16,7 +16,7 @@ Value stdin_stream, stdout_stream, stderr_stream;
 
 namespace {
 std::FILE* protocol = nullptr;
-std::FILE* last_console = nullptr;   // the standard file written last
+std::FILE* last_console = nullptr;  // the standard file written last
 
 // Standard output and error may be one file: flush the other before
 // switching so that the text keeps the order in which it was produced.
@@ -200,7 +200,10 @@ int format_text(char* buffer, const char* format, std::intptr_t first, std::intp
         for (int param = 0; param < 5; ++param) {
             bool neg = false;
             const char* q = f;
-            if (*q == '+' || *q == '-') { neg = *q == '-'; ++q; }
+            if (*q == '+' || *q == '-') {
+                neg = *q == '-';
+                ++q;
+            }
             bool digits = false;
             long v = 0;
             while (*q >= '0' && *q <= '9') {
@@ -210,11 +213,17 @@ int format_text(char* buffer, const char* format, std::intptr_t first, std::intp
             }
             if (digits) {
                 f = q;
-                if (param == 0) { width_set = true; width = neg ? -v : v; }
+                if (param == 0) {
+                    width_set = true;
+                    width = neg ? -v : v;
+                }
             } else if (q != f) {
-                f = q;   // a lone sign
+                f = q;  // a lone sign
             }
-            if (*f == ',') { ++f; continue; }
+            if (*f == ',') {
+                ++f;
+                continue;
+            }
             break;
         }
         char letter = *f;

@@ -11,21 +11,21 @@
 #include <cstdio>
 #include "core/value.h"
 
-constexpr int format_buffer_size = 4100;   // bounds one formatted item
+constexpr int format_buffer_size = 4100;  // bounds one formatted item
 extern char format_buffer[format_buffer_size];
-extern int line_width;     // 40..160, default 80
-extern int max_column;     // normally line_width - 1
+extern int line_width;  // 40..160, default 80
+extern int max_column;  // normally line_width - 1
 
 extern bool protocol_active;
 
 // Standard streams (static objects, made by output_init).
 extern Value stdin_stream, stdout_stream, stderr_stream;
-void output_init(int columns);   // before any registration that prints
+void output_init(int columns);  // before any registration that prints
 
 int stream_column(Value stream);
 void set_stream_column(Value stream, int column);
 
-void emit_char(Value stream, int ch);     // routes one character, no column
+void emit_char(Value stream, int ch);  // routes one character, no column
 
 // While a capture is set, every character emit_char is given goes to it
 // instead: the first head_capacity characters and a ring of the last
@@ -34,18 +34,18 @@ void emit_char(Value stream, int ch);     // routes one character, no column
 struct OutputCapture {
     static constexpr int head_capacity = 200, tail_capacity = 200;
     char head[head_capacity];
-    char tail[tail_capacity];   // ring: character i is at i % tail_capacity
+    char tail[tail_capacity];  // ring: character i is at i % tail_capacity
     long total;
-    long letters;               // characters other than line ends, blanks, '_', '\\'
+    long letters;  // characters other than line ends, blanks, '_', '\\'
 };
-void set_output_capture(OutputCapture* capture);   // nullptr ends it
+void set_output_capture(OutputCapture* capture);  // nullptr ends it
 #if defined(QALDOR_FUZZ)
 // The fuzz build drops output beyond this many characters per input.
 extern long fuzz_output_budget;
 #endif
 int put_wrapped(Value stream, const char* text, int width, int mark);
 int put_text(Value stream, const char* text);
-int put_text_n(Value stream, const char* text, int len);   // may contain 0 bytes
+int put_text_n(Value stream, const char* text, int len);  // may contain 0 bytes
 int put_token(Value stream, const char* text, int len);
 void put_line(Value stream, const char* text);
 void new_line(Value stream);

@@ -29,7 +29,10 @@ int parse_group(GroupMode mode, Value* ending, bool* had_default) {
         std::uint8_t kind = 0;
         Value sym = intern_symbol(ident_buffer, &kind);
         if (kind > 15) {
-            if (k == 0) { *ending = sym; return 0; }
+            if (k == 0) {
+                *ending = sym;
+                return 0;
+            }
             return -1;
         }
         arg_push(sym);
@@ -63,7 +66,7 @@ int parse_group(GroupMode mode, Value* ending, bool* had_default) {
     for (int i = 0; i < k; ++i) work_push(proto);
     t = cur();
     bool complete = t == TOK_SEMICOLON || (t == TOK_IDENT && is_word_kind(current_ident_symbol())) ||
-                    (mode == group_param && t == TOK_RPAREN);
+        (mode == group_param && t == TOK_RPAREN);
     if (complete) {
         if (t == TOK_SEMICOLON) step(true);
         mark.keep();
@@ -89,7 +92,8 @@ static Value record_descriptor_of(Value target, bool* too_deep) {
             v = symbol_value(v);
             continue;
         }
-        if ((tag_of(v) == tag_builtin_call1 || tag_of(v) == tag_special_call1) && value_address(v)[0] == record_ctor_symbol)
+        if ((tag_of(v) == tag_builtin_call1 || tag_of(v) == tag_special_call1) &&
+            value_address(v)[0] == record_ctor_symbol)
             return value_address(v)[1];
         return 0;
     }
@@ -127,9 +131,7 @@ static Value parse_record_fields() {
         if (k == 0) break;
         names += k;
     }
-    if (ending != syntax_end) {
-        return parse_error(record_type_symbol, expected_text(syntax_end), ending);
-    }
+    if (ending != syntax_end) { return parse_error(record_type_symbol, expected_text(syntax_end), ending); }
     step(false);
     // names are on arg_stack, prototypes on work_stack, both in order.
     Value* src = work_top - names + 1;
@@ -233,8 +235,8 @@ Value parse_type() {
 
 // --- global declarations ----------------------------------------------------------------------------------------
 static bool is_section_end(Value w) {
-    return w == syntax_end || w == keyword_var || w == keyword_const || w == keyword_type ||
-           w == keyword_procedure || w == keyword_function;
+    return w == syntax_end || w == keyword_var || w == keyword_const || w == keyword_type || w == keyword_procedure ||
+        w == keyword_function;
 }
 
 Value parse_var_section() {
@@ -250,15 +252,11 @@ Value parse_var_section() {
         bool dflt;
         int k = parse_group(group_var, &ending, &dflt);
         if (k == -2) return fail_marker();
-        if (k < 0) {
-            return parse_error(keyword_var, err_bad_variable_list, void_value);
-        }
+        if (k < 0) { return parse_error(keyword_var, err_bad_variable_list, void_value); }
         if (k == 0) break;
         total += k;
     }
-    if (!is_section_end(ending)) {
-        return parse_error(keyword_var, expected_text(syntax_end), ending);
-    }
+    if (!is_section_end(ending)) { return parse_error(keyword_var, expected_text(syntax_end), ending); }
     if (ending == syntax_end) step(false);
     tuple_from_args(total);
     tuple_from_work(total);

@@ -39,10 +39,10 @@ namespace {
 struct Definition {
     StackMark mark;
     int exceptions = std::uncaught_exceptions();
-    bool constants = false;   // a local constant table is installed
-    Value name = 0;           // the function symbol
+    bool constants = false;  // a local constant table is installed
+    Value name = 0;  // the function symbol
     int params = 0, omissible = 0, locals = 0;
-    bool has_var = false;     // a by-reference parameter
+    bool has_var = false;  // a by-reference parameter
     ~Definition() {
         if (std::uncaught_exceptions() > exceptions) {
             mark.keep();
@@ -103,7 +103,10 @@ Value parse_parameters(Definition& d) {
         bool dflt;
         int k = parse_group(group_param, &ending, &dflt);
         if (k == -2) return fail_marker();
-        if (k <= 0 || (is_var && dflt) || (!dflt && d.omissible > 0)) { bad = true; break; }
+        if (k <= 0 || (is_var && dflt) || (!dflt && d.omissible > 0)) {
+            bad = true;
+            break;
+        }
         if (!mark_group(k, is_var ? mark_var_param : 0, false, 0)) return fail_marker();
         arg_drop(k);
         if (dflt) ++d.omissible;
@@ -192,7 +195,7 @@ Value parse_local_consts(Definition& d) {
     parser_clear(IN_LOCAL_CONST);
     // [void, values]: the table is cell 2 of the object handed over.
     tuple_from_work(i);
-    arg_push(void_value);     // cell 1 (the topmost entry); cell 2 = the values
+    arg_push(void_value);  // cell 1 (the topmost entry); cell 2 = the values
     Value holder = make_object_from_stack(tag_tuple, 2);
     arg_drop(2);
     arg_push(holder);
@@ -252,7 +255,7 @@ Value parse_body(Definition& d) {
     }
     Value body = make_object_from_stack(tag_seq, n);
     arg_drop(n);
-    arg_push(body);                   // arg: [params, locals, body]
+    arg_push(body);  // arg: [params, locals, body]
     Value fn = make_function(d.params, d.omissible, d.locals);
     set_symbol_kind(d.name, d.has_var ? sym_function_var : sym_function);
     set_symbol_value(d.name, fn);

@@ -29,9 +29,7 @@ Value parse_error(Value context, const char* message, Value value) {
     return syntax_error_symbol;
 }
 
-Value parse_error(Value context, int code, Value value) {
-    return parse_error(context, error_messages[code], value);
-}
+Value parse_error(Value context, int code, Value value) { return parse_error(context, error_messages[code], value); }
 
 Value parse_eval(Value* place) {
     bool pushing = parser_pushing;
@@ -86,8 +84,7 @@ Value local_reference(Value sym) {
         unsigned i = mark - mark_local_const;
         if (parser_test(IN_LOCAL_CONST)) return make_word(tag_const_ref, 0, i);
         Value table = symbol_value(const_holder);
-        if (tag_of(table) == tag_tuple && i < header_count(*value_address(table)))
-            return value_address(table)[1 + i];
+        if (tag_of(table) == tag_tuple && i < header_count(*value_address(table))) return value_address(table)[1 + i];
         return make_word(tag_const_ref, 0, i);
     }
     if (mark == mark_var_param) {
@@ -112,8 +109,18 @@ static int binding_power(int code) {
 
 static bool is_infix_token(int t) {
     switch (t) {
-    case TOK_ASSIGN: case TOK_EQ: case TOK_NE: case TOK_LT: case TOK_LE: case TOK_GT: case TOK_GE:
-    case TOK_PLUS: case TOK_MINUS: case TOK_STAR: case TOK_SLASH: case TOK_POWER:
+    case TOK_ASSIGN:
+    case TOK_EQ:
+    case TOK_NE:
+    case TOK_LT:
+    case TOK_LE:
+    case TOK_GT:
+    case TOK_GE:
+    case TOK_PLUS:
+    case TOK_MINUS:
+    case TOK_STAR:
+    case TOK_SLASH:
+    case TOK_POWER:
         return true;
     default:
         return false;
@@ -156,9 +163,7 @@ int parse_arguments(int closing) {
     }
     for (;;) {
         Value e = parse_expression(reader_stream, 0);
-        if (failed(e)) {
-            return -1;
-        }
+        if (failed(e)) { return -1; }
         arg_push(e);
         ++n;
         int t = cur();
@@ -224,9 +229,7 @@ static Value parse_index(Value* slot) {
             j = syntax_end;
         } else {
             j = parse_expression(reader_stream, 0);
-            if (failed(j)) {
-                return j;
-            }
+            if (failed(j)) { return j; }
         }
         arg_push(j);
         Value p = make_call_node(pair_symbol, 2);
@@ -382,8 +385,9 @@ Value parse_primary(Value, bool* complete) {
         *complete = true;
         return void_value;
     case TOK_HISTORY: {
-        int n = ident_buffer[1] == 0 ? 1 : (ident_buffer[1] == '!' ? (ident_buffer[2] == '!' ? 3 : 2)
-                                                                    : static_cast<unsigned char>(ident_buffer[1]));
+        int n = ident_buffer[1] == 0
+            ? 1
+            : (ident_buffer[1] == '!' ? (ident_buffer[2] == '!' ? 3 : 2) : static_cast<unsigned char>(ident_buffer[1]));
         int next = step(false);
         if (next != TOK_EOL && next != TOK_EOF) {
             // "a != b" scans as a history reference followed by "=".
@@ -447,8 +451,8 @@ void skip_to_line_end(Value) {
     // The pending token may already be the line end (pending 0): then the
     // line is over and nothing more is read.
     if (tag_of(reader_stream) == tag_stream) select_source(reader_stream);
-    int pending = tag_of(reader_stream) == tag_stream
-                      ? static_cast<std::int16_t>(stream_pending_token(reader_stream)) : static_cast<int>(TOK_EOF);
+    int pending = tag_of(reader_stream) == tag_stream ? static_cast<std::int16_t>(stream_pending_token(reader_stream))
+                                                      : static_cast<int>(TOK_EOF);
     if (pending != TOK_EOL && pending != TOK_EOF) {
         for (;;) {
             int t = step(false);
@@ -459,9 +463,7 @@ void skip_to_line_end(Value) {
 }
 
 // --- units -----------------------------------------------------------------------------------------------------
-static bool is_exit_node(Value v) {
-    return exit_symbol && v == with_tag(exit_symbol, tag_call0);
-}
+static bool is_exit_node(Value v) { return exit_symbol && v == with_tag(exit_symbol, tag_call0); }
 
 // Leaves read_unit: stacks back to their entry level, the previous reader
 // stream selected again.
@@ -481,9 +483,9 @@ Value read_unit(Value stream, int mode) {
     work_push(reader_stream);
     reader_stream = stream;
     select_source(stream);
-    Value* first = work_top + 1;   // the statements collected
+    Value* first = work_top + 1;  // the statements collected
     int count = 0;
-    bool go_on = false;            // file mode: the decision after the previous statement
+    bool go_on = false;  // file mode: the decision after the previous statement
     parser_pushing = true;
     for (;;) {
         Value st = parse_expression(reader_stream, 0);
@@ -563,7 +565,8 @@ void reset_parser() {
 
 void parser_register() {
     syntax_error_symbol = make_self_symbol("syntax error", sym_system);
-    history_marker = recall_selector ? recall_selector : make_internal_symbol("!", sym_system, make_fixnum(1), none_value);
+    history_marker =
+        recall_selector ? recall_selector : make_internal_symbol("!", sym_system, make_fixnum(1), none_value);
     heap_add_root(&reader_stream);
     reader_stream = stdin_stream;
     reset_parser_hook = reset_parser;

@@ -41,7 +41,11 @@ Value combine(Value op);
 
 // --- parser state -----------------------------------------------------------------
 enum : unsigned {
-    IN_DEFINITION = 1, IN_LOCAL_CONST = 2, IN_EXTERNAL = 4, IN_TYPE_DECL = 8, IN_HELP_ARGS = 16,
+    IN_DEFINITION = 1,
+    IN_LOCAL_CONST = 2,
+    IN_EXTERNAL = 4,
+    IN_TYPE_DECL = 8,
+    IN_HELP_ARGS = 16,
 };
 extern unsigned parser_state;
 extern int slot_counter;
@@ -55,7 +59,7 @@ void reset_parser();
 
 // --- symbols ------------------------------------------------------------------------
 extern Value syntax_error_symbol;  // `syntax error` (unlisted, kind 224): the failure marker
-extern Value history_marker;       // `!` (kind 224): recall request, value = fixnum n
+extern Value history_marker;  // `!` (kind 224): recall request, value = fixnum n
 
 // Symbol of an operator token's builtin, or void_value before registration.
 Value token_operator(int token);

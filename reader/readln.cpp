@@ -25,16 +25,10 @@ static Value convert_string_argument(Value self, bool want_float) {
     if (n < 1 || n > 2) return fail(self, err_arg_count, void_value);
     ArgMark mark;
     Value s = push_evaluated(special_arg(special_call(), 1));
-    if (s == abort_value) {
-        return abort_value;
-    }
-    if (tag_of(s) != tag_string) {
-        return fail(self, err_string_expected, s);
-    }
+    if (s == abort_value) { return abort_value; }
+    if (tag_of(s) != tag_string) { return fail(self, err_string_expected, s); }
     int len = string_length(s);
-    if (len >= STRING_NUMBER_LIMIT) {
-        return fail(self, err_string_too_long, make_integer32(len));
-    }
+    if (len >= STRING_NUMBER_LIMIT) { return fail(self, err_string_too_long, make_integer32(len)); }
     int used = 0;
     int tok = scan_number_text(string_bytes(s), len, &used);
     Value result;
@@ -55,16 +49,12 @@ static Value convert_string_argument(Value self, bool want_float) {
         result = make_float_zero(float_prec);
         used = 0;
     }
-    if (result == abort_value) {
-        return abort_value;
-    }
+    if (result == abort_value) { return abort_value; }
     *arg_top = result;
     if (n == 2) {
         arg_push(special_arg(special_call(), 2));
         Value r = assign(arg_top, make_integer32(used));
-        if (r == abort_value) {
-            return abort_value;
-        }
+        if (r == abort_value) { return abort_value; }
         arg_drop(1);
     }
     return *arg_top;
@@ -153,12 +143,18 @@ static ReadKind target_read_kind(Value* slot) {
         arg_push(value_address(node)[1]);
         Value c = eval(arg_top);
         *arg_top = c;
-        if (c == abort_value) { arg_top = base; return read_stop; }
+        if (c == abort_value) {
+            arg_top = base;
+            return read_stop;
+        }
         node = *slot;
         arg_push(value_address(node)[2]);
         Value i = eval(arg_top);
         *arg_top = i;
-        if (i == abort_value) { arg_top = base; return read_stop; }
+        if (i == abort_value) {
+            arg_top = base;
+            return read_stop;
+        }
         ReadKind k;
         if (tag_of(arg_at(1)) == tag_string) {
             k = read_char;
@@ -204,7 +200,7 @@ static Value stream_of(Value* place) {
 Value builtin_readln(int) {
     Value self = readln_symbol;
     int n = special_count(special_call());
-    ArgMark mark;   // each target is popped again after its assignment
+    ArgMark mark;  // each target is popped again after its assignment
     Value* base = mark.arg();
     int first = 0;
     Value stream = stdin_stream;

@@ -195,10 +195,14 @@ static inline bool is_hex(int c) { return is_digit(c) || (c >= 'A' && c <= 'F') 
 
 static bool admissible(int c, int base) {
     switch (base) {
-    case 2: return c == '0' || c == '1';
-    case 8: return c >= '0' && c <= '7';
-    case 16: return is_hex(c);
-    default: return is_digit(c);
+    case 2:
+        return c == '0' || c == '1';
+    case 8:
+        return c >= '0' && c <= '7';
+    case 16:
+        return is_hex(c);
+    default:
+        return is_digit(c);
     }
 }
 
@@ -275,13 +279,26 @@ static int buffer_overflow(Value context) {
 
 static int precision_letter(int c) {
     switch (c) {
-    case 's': case 'S': return 1;
-    case 'f': case 'F': return 2;
-    case 'd': case 'D': return 4;
-    case 'l': case 'L': return 8;
-    case 'x': case 'X': return 12;
-    case 'e': case 'E': return float_prec;
-    default: return 0;
+    case 's':
+    case 'S':
+        return 1;
+    case 'f':
+    case 'F':
+        return 2;
+    case 'd':
+    case 'D':
+        return 4;
+    case 'l':
+    case 'L':
+        return 8;
+    case 'x':
+    case 'X':
+        return 12;
+    case 'e':
+    case 'E':
+        return float_prec;
+    default:
+        return 0;
     }
 }
 
@@ -465,19 +482,44 @@ static int scan_history() {
 Value token_operator(int token) {
     Value v = 0;
     switch (token) {
-    case TOK_ASSIGN: v = assign_symbol; break;
-    case TOK_EQ: v = equal_symbol; break;
-    case TOK_NE: v = not_equal_symbol; break;
-    case TOK_LT: v = less_symbol; break;
-    case TOK_LE: v = less_equal_symbol; break;
-    case TOK_GT: v = greater_symbol; break;
-    case TOK_GE: v = greater_equal_symbol; break;
-    case TOK_PLUS: v = plus_symbol; break;
-    case TOK_MINUS: v = minus_symbol; break;
-    case TOK_STAR: v = times_symbol; break;
-    case TOK_SLASH: v = slash_symbol; break;
-    case TOK_POWER: v = power_symbol; break;
-    default: break;
+    case TOK_ASSIGN:
+        v = assign_symbol;
+        break;
+    case TOK_EQ:
+        v = equal_symbol;
+        break;
+    case TOK_NE:
+        v = not_equal_symbol;
+        break;
+    case TOK_LT:
+        v = less_symbol;
+        break;
+    case TOK_LE:
+        v = less_equal_symbol;
+        break;
+    case TOK_GT:
+        v = greater_symbol;
+        break;
+    case TOK_GE:
+        v = greater_equal_symbol;
+        break;
+    case TOK_PLUS:
+        v = plus_symbol;
+        break;
+    case TOK_MINUS:
+        v = minus_symbol;
+        break;
+    case TOK_STAR:
+        v = times_symbol;
+        break;
+    case TOK_SLASH:
+        v = slash_symbol;
+        break;
+    case TOK_POWER:
+        v = power_symbol;
+        break;
+    default:
+        break;
     }
     return v ? v : void_value;
 }
@@ -498,11 +540,23 @@ int next_token(Value stream, bool skip_line_ends) {
         // A carriage return before a line end (a file with DOS line ends) is
         // passed over like a blank, as the console does with typed lines.
         while (is_blank(ch) || (ch == '\r' && is_line_end(peek_char()))) ch = next_char();
-        if (is_letter(ch) || ch == '_') { tok = scan_identifier(); break; }
-        if (is_digit(ch)) { tok = scan_number(); break; }
-        if (ch == -1) { tok = TOK_EOF; break; }
+        if (is_letter(ch) || ch == '_') {
+            tok = scan_identifier();
+            break;
+        }
+        if (is_digit(ch)) {
+            tok = scan_number();
+            break;
+        }
+        if (ch == -1) {
+            tok = TOK_EOF;
+            break;
+        }
         if (is_line_end(ch)) {
-            if (skip_line_ends) { ch = next_char(); continue; }
+            if (skip_line_ends) {
+                ch = next_char();
+                continue;
+            }
             tok = TOK_EOL;
             break;
         }
@@ -513,13 +567,19 @@ int next_token(Value stream, bool skip_line_ends) {
         }
         if (ch == '(') {
             ch = next_char();
-            if (ch != '*') { tok = TOK_LPAREN; break; }
+            if (ch != '*') {
+                tok = TOK_LPAREN;
+                break;
+            }
             ch = next_char();
             for (;;) {
                 if (ch == -1) break;
                 if (ch == '*') {
                     ch = next_char();
-                    if (ch == ')') { ch = next_char(); break; }
+                    if (ch == ')') {
+                        ch = next_char();
+                        break;
+                    }
                     continue;
                 }
                 ch = next_char();
@@ -527,59 +587,123 @@ int next_token(Value stream, bool skip_line_ends) {
             continue;
         }
         switch (ch) {
-        case ')': next_char(); tok = TOK_RPAREN; break;
-        case '[': next_char(); tok = TOK_LBRACKET; break;
-        case ']': next_char(); tok = TOK_RBRACKET; break;
-        case '{': next_char(); tok = TOK_LBRACE; break;
-        case '}': next_char(); tok = TOK_RBRACE; break;
-        case ',': next_char(); tok = TOK_COMMA; break;
-        case ';': next_char(); tok = TOK_SEMICOLON; break;
-        case '^': next_char(); tok = TOK_CARET; break;
-        case '+': next_char(); tok = operator_token(TOK_PLUS); break;
-        case '-': next_char(); tok = operator_token(TOK_MINUS); break;
-        case '=': next_char(); tok = operator_token(TOK_EQ); break;
+        case ')':
+            next_char();
+            tok = TOK_RPAREN;
+            break;
+        case '[':
+            next_char();
+            tok = TOK_LBRACKET;
+            break;
+        case ']':
+            next_char();
+            tok = TOK_RBRACKET;
+            break;
+        case '{':
+            next_char();
+            tok = TOK_LBRACE;
+            break;
+        case '}':
+            next_char();
+            tok = TOK_RBRACE;
+            break;
+        case ',':
+            next_char();
+            tok = TOK_COMMA;
+            break;
+        case ';':
+            next_char();
+            tok = TOK_SEMICOLON;
+            break;
+        case '^':
+            next_char();
+            tok = TOK_CARET;
+            break;
+        case '+':
+            next_char();
+            tok = operator_token(TOK_PLUS);
+            break;
+        case '-':
+            next_char();
+            tok = operator_token(TOK_MINUS);
+            break;
+        case '=':
+            next_char();
+            tok = operator_token(TOK_EQ);
+            break;
         case '*':
-            if (next_char() == '*') { next_char(); tok = operator_token(TOK_POWER); }
-            else tok = operator_token(TOK_STAR);
+            if (next_char() == '*') {
+                next_char();
+                tok = operator_token(TOK_POWER);
+            } else tok = operator_token(TOK_STAR);
             break;
         case '/':
-            if (next_char() == '=') { next_char(); tok = operator_token(TOK_NE); }
-            else tok = operator_token(TOK_SLASH);
+            if (next_char() == '=') {
+                next_char();
+                tok = operator_token(TOK_NE);
+            } else tok = operator_token(TOK_SLASH);
             break;
         case ':':
-            if (next_char() == '=') { next_char(); tok = operator_token(TOK_ASSIGN); }
-            else tok = TOK_COLON;
+            if (next_char() == '=') {
+                next_char();
+                tok = operator_token(TOK_ASSIGN);
+            } else tok = TOK_COLON;
             break;
         case '<': {
             int c = next_char();
-            if (c == '=') { next_char(); tok = operator_token(TOK_LE); }
-            else if (c == '>') { next_char(); tok = operator_token(TOK_NE); }
-            else tok = operator_token(TOK_LT);
+            if (c == '=') {
+                next_char();
+                tok = operator_token(TOK_LE);
+            } else if (c == '>') {
+                next_char();
+                tok = operator_token(TOK_NE);
+            } else tok = operator_token(TOK_LT);
             break;
         }
         case '>':
-            if (next_char() == '=') { next_char(); tok = operator_token(TOK_GE); }
-            else tok = operator_token(TOK_GT);
+            if (next_char() == '=') {
+                next_char();
+                tok = operator_token(TOK_GE);
+            } else tok = operator_token(TOK_GT);
             break;
         case '.': {
             int c = next_char();
-            if (c == '.') { next_char(); tok = TOK_RANGE; break; }
+            if (c == '.') {
+                next_char();
+                tok = TOK_RANGE;
+                break;
+            }
             while (is_blank(c)) c = next_char();
             tok = (is_letter(c) || c == '_') ? TOK_FIELD_DOT : TOK_STOP;
             break;
         }
         case '?': {
             int c = next_char();
-            if (current_source_kind != SOURCE_TERMINAL) { ch = c; continue; }
+            if (current_source_kind != SOURCE_TERMINAL) {
+                ch = c;
+                continue;
+            }
             if (c == '.') next_char();
             tok = TOK_HELP;
             break;
         }
-        case '!': tok = scan_history(); break;
-        case '"': tok = scan_string(); break;
-        case '\'': tok = scan_char(); break;
-        case '$': next_char(); tok = scan_bytes(); break;
-        default: next_char(); tok = TOK_BAD; break;
+        case '!':
+            tok = scan_history();
+            break;
+        case '"':
+            tok = scan_string();
+            break;
+        case '\'':
+            tok = scan_char();
+            break;
+        case '$':
+            next_char();
+            tok = scan_bytes();
+            break;
+        default:
+            next_char();
+            tok = TOK_BAD;
+            break;
         }
         break;
     }

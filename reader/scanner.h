@@ -16,10 +16,9 @@
 #include "core/names.h"
 #include "core/value.h"
 
-
 // --- sources ------------------------------------------------------------------------
 enum : int { SOURCE_TERMINAL = 1, SOURCE_FILE = 2, SOURCE_STRING = 3 };
-extern int current_source_kind;   // decides whether '?' is a token, and the position line
+extern int current_source_kind;  // decides whether '?' is a token, and the position line
 
 // The stream being scanned (a registered root: a loaded file's stream is a
 // heap object that moves).  void_value while none was selected.
@@ -55,25 +54,25 @@ int current_token(Value stream);
 // string"), then report_error(symbol, message, argument).  void_value for an
 // absent symbol or argument.  Returns TOK_BAD.
 int report_read_error(Value symbol, const char* message, Value argument);
-int report_read_error(Value symbol, int code, Value argument);   // code: ErrorCode
+int report_read_error(Value symbol, int code, Value argument);  // code: ErrorCode
 
 // --- token buffers ------------------------------------------------------------------------
-constexpr int TEXT_BUFFER_LENGTH = 9740;      // digits, string and char bytes
-constexpr int IDENT_BUFFER_LENGTH = 260;      // identifier text, zero-terminated
+constexpr int TEXT_BUFFER_LENGTH = 9740;  // digits, string and char bytes
+constexpr int IDENT_BUFFER_LENGTH = 260;  // identifier text, zero-terminated
 constexpr int HEX_BUFFER_LENGTH = 2 * TEXT_BUFFER_LENGTH;
-constexpr int STRING_NUMBER_LIMIT = 9737;     // longest text atoi/atof/readln convert
+constexpr int STRING_NUMBER_LIMIT = 9737;  // longest text atoi/atof/readln convert
 
-extern char text_buffer[];     // TEXT_BUFFER_LENGTH + 4 bytes
-extern int text_length;        // bytes of the last string/char literal
-extern char ident_buffer[];    // IDENT_BUFFER_LENGTH bytes
+extern char text_buffer[];  // TEXT_BUFFER_LENGTH + 4 bytes
+extern int text_length;  // bytes of the last string/char literal
+extern char ident_buffer[];  // IDENT_BUFFER_LENGTH bytes
 
 // Value of the last integer, float or byte-string literal.  digits point into
 // a scanner buffer (never into the heap): valid until the next scan.
 struct NumberLiteral {
-    std::int32_t exponent;     // decimal exponent of a float; 0 for integers
-    std::uint16_t sign;        // 0 or 255 (only atoi/atof/readln set 255)
-    std::uint16_t length;      // 16-bit digits (byte string: bytes)
-    Digit* digits;             // least significant first (byte string: bytes)
+    std::int32_t exponent;  // decimal exponent of a float; 0 for integers
+    std::uint16_t sign;  // 0 or 255 (only atoi/atof/readln set 255)
+    std::uint16_t length;  // 16-bit digits (byte string: bytes)
+    Digit* digits;  // least significant first (byte string: bytes)
 };
 extern NumberLiteral number_literal;
 extern int literal_precision;  // words of the last float literal (1, 2, 4, 8, 12)
@@ -91,7 +90,7 @@ int scan_number_text(const char* text, int len, int* used);
 Value literal_value(int token);
 
 // --- symbols --------------------------------------------------------------------------------
-extern Value eof_symbol;        // `eof` (kind 224, its own value): end of input
+extern Value eof_symbol;  // `eof` (kind 224, its own value): end of input
 extern Value readln_symbol, atoi_symbol, atof_symbol;
 
 // The handlers of readln, atoi and atof (readln.cpp).

@@ -57,7 +57,7 @@ Value tuple_from_args(int n) {
 
 // --- statement lists -------------------------------------------------------------------------------
 int parse_statements(Value* word) {
-    ArgMark mark;   // the statements stay pushed only when the list is complete
+    ArgMark mark;  // the statements stay pushed only when the list is complete
     int n = 0;
     *word = 0;
     for (;;) {
@@ -85,9 +85,7 @@ int parse_statements(Value* word) {
             return -1;
         }
         Value st = parse_expression(reader_stream, 0);
-        if (failed(st)) {
-            return -1;
-        }
+        if (failed(st)) { return -1; }
         arg_push(st);
         ++n;
         if (t == TOK_HELP && cur() == TOK_HELP) step(false);
@@ -127,7 +125,9 @@ Value parse_for() {
         Value sym = intern_symbol(ident_buffer, &kind);
         if (parser_test(IN_DEFINITION) && kind < 16) {
             Value ref = local_reference(sym);
-            if (ref && (tag_of(ref) == tag_local || (tag_of(ref) == tag_symbol && (kind == sym_unbound || kind == sym_variable))))
+            if (ref &&
+                (tag_of(ref) == tag_local ||
+                 (tag_of(ref) == tag_symbol && (kind == sym_unbound || kind == sym_variable))))
                 var = ref;
             else if (!ref) {
                 step(true);
@@ -142,9 +142,7 @@ Value parse_for() {
         return parse_error(keyword_for, err_symbol_expected, void_value);
     }
     arg_push(var);
-    if (step(true) != TOK_ASSIGN) {
-        return parse_error(keyword_for, err_syntax, void_value);
-    }
+    if (step(true) != TOK_ASSIGN) { return parse_error(keyword_for, err_syntax, void_value); }
     step(true);
     Value start = parse_expression(reader_stream, 0);
     if (failed(start)) return start;
@@ -179,9 +177,7 @@ Value parse_if() {
         if (!expect_word(keyword_if, syntax_then)) return fail_marker();
         Value w;
         int n = parse_statements(&w);
-        if (n < 0) {
-            return parse_error(keyword_if, expected_text(syntax_end), void_value);
-        }
+        if (n < 0) { return parse_error(keyword_if, expected_text(syntax_end), void_value); }
         Value seq = make_object_from_stack(tag_seq, n);
         arg_drop(n);
         arg_push(seq);
@@ -190,9 +186,7 @@ Value parse_if() {
         if (w == syntax_else) {
             Value w2;
             int m = parse_statements(&w2);
-            if (m < 0 || w2 != syntax_end) {
-                return parse_error(keyword_if, expected_text(syntax_end), void_value);
-            }
+            if (m < 0 || w2 != syntax_end) { return parse_error(keyword_if, expected_text(syntax_end), void_value); }
             Value e = make_object_from_stack(tag_seq, m);
             arg_drop(m);
             arg_push(e);
@@ -254,9 +248,7 @@ static Value parse_write(Value keyword) {
         }
     }
     step(false);
-    if (check_arity(fn, n) == 0) {
-        return parse_error(fn, err_arg_count, void_value);
-    }
+    if (check_arity(fn, n) == 0) { return parse_error(fn, err_arg_count, void_value); }
     Value node = make_n_node(symbol_kind_of(fn) == sym_special ? tag_special_calln : tag_builtin_calln, fn, n);
     return node;
 }

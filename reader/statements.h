@@ -44,6 +44,8 @@ void statements_reset();
 // The local slot mark of a symbol (low half of its extra cell) while a
 // definition is read.
 inline unsigned slot_mark(Value sym) { return symbol_extra(sym) & 0xFFFFu; }
-inline void set_slot_mark(Value sym, unsigned m) { symbol_extra(sym) = (symbol_extra(sym) & 0xFFFF0000u) | (m & 0xFFFFu); }
+inline void set_slot_mark(Value sym, unsigned m) {
+    symbol_extra(sym) = (symbol_extra(sym) & 0xFFFF0000u) | (m & 0xFFFFu);
+}
 constexpr unsigned mark_local_const = 0x7000;
-constexpr unsigned mark_var_param = 0x8000;   // exactly: an external name
+constexpr unsigned mark_var_param = 0x8000;  // exactly: an external name

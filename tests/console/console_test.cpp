@@ -30,14 +30,17 @@ bool complete(std::vector<std::string> lines) {
 }
 
 TEST(ConsoleCompletion, Table) {
-    struct Case { std::vector<std::string> lines; bool done; };
+    struct Case {
+        std::vector<std::string> lines;
+        bool done;
+    };
     const Case cases[] = {
         {{"1+1."}, true},
         {{"1+1"}, false},
         {{"1+1", "."}, true},
         {{"help?"}, true},
-        {{"x := 1.   "}, true},          // trailing blanks do not count
-        {{"1. 2"}, false},               // the LAST non-blank decides
+        {{"x := 1.   "}, true},  // trailing blanks do not count
+        {{"1. 2"}, false},  // the LAST non-blank decides
         {{"exit"}, true},
         {{"  exit  "}, true},
         {{"exit;"}, false},
@@ -45,7 +48,7 @@ TEST(ConsoleCompletion, Table) {
         {{"!"}, true},
         {{"!!"}, true},
         {{"  !a"}, true},
-        {{"x", "!"}, false},             // a reference only counts alone
+        {{"x", "!"}, false},  // a reference only counts alone
         {{"x", "", "exit"}, false},
         {{""}, false},
         {{"", "   "}, false},
@@ -70,7 +73,10 @@ std::string ref_pack(const std::vector<std::string>& lines) {
         size_t first = l.find_first_not_of(' ');
         size_t k = (first == std::string::npos ? l.size() : first) + (i == 0 ? 4 : 0);
         if (k <= 28) out += char(k + 1);
-        else { out += char(30); out += char(k); }
+        else {
+            out += char(30);
+            out += char(k);
+        }
         if (first != std::string::npos) {
             size_t last = l.find_last_not_of(' ');
             out += l.substr(first, last - first + 1);
@@ -99,11 +105,11 @@ TEST(ConsolePacking, MatchesReference) {
         {"x := 1;", "  y := 2."},
         {"   1 + 1.   "},
         {"", "", "a."},
-        {"a", std::string(24, ' ') + "b."},    // k = 24: one byte
-        {"a", std::string(28, ' ') + "b."},    // k = 28: the last one-byte marker
-        {"a", std::string(29, ' ') + "b."},    // k = 29: 30 followed by k
-        {std::string(40, ' ') + "c."},         // line 0: 44 columns
-        {"f(x).", "", "   "},                  // trailing empty lines dropped
+        {"a", std::string(24, ' ') + "b."},  // k = 24: one byte
+        {"a", std::string(28, ' ') + "b."},  // k = 28: the last one-byte marker
+        {"a", std::string(29, ' ') + "b."},  // k = 29: 30 followed by k
+        {std::string(40, ' ') + "c."},  // line 0: 44 columns
+        {"f(x).", "", "   "},  // trailing empty lines dropped
     };
     for (const auto& c : cases) EXPECT_EQ(pack(c), ref_pack(c)) << c[0];
 }
@@ -114,7 +120,9 @@ TEST(ConsolePacking, TabsAndControls) {
     // A tab inside the text fills to the next multiple of 4 (column 5 -> 8).
     EXPECT_EQ(pack({"a\tb."}), std::string("\x05") + "a   b.");
     // Other control bytes become blanks, so no byte of the text looks like a marker.
-    EXPECT_EQ(pack({"a\x01" "b."}), std::string("\x05") + "a b.");
+    EXPECT_EQ(pack({"a\x01"
+                    "b."}),
+              std::string("\x05") + "a b.");
 }
 
 TEST(ConsolePacking, CapacityIsExact) {
@@ -125,11 +133,13 @@ TEST(ConsolePacking, CapacityIsExact) {
 }
 
 TEST(ConsoleRecall, SlotMapping) {
-    struct Case { Value sel; int slot; };
+    struct Case {
+        Value sel;
+        int slot;
+    };
     const Case cases[] = {
-        {make_fixnum(1), 2}, {make_fixnum(2), 3}, {make_fixnum(3), 0},
-        {make_fixnum(97), 4}, {make_char('b'), 5}, {make_char('c'), 6},
-        {make_fixnum(4), -1}, {make_small_int(-1), -1}, {make_char('d'), -1}, {true_value, -1},
+        {make_fixnum(1), 2}, {make_fixnum(2), 3},  {make_fixnum(3), 0},      {make_fixnum(97), 4}, {make_char('b'), 5},
+        {make_char('c'), 6}, {make_fixnum(4), -1}, {make_small_int(-1), -1}, {make_char('d'), -1}, {true_value, -1},
     };
     for (const auto& c : cases) EXPECT_EQ(recall_slot(c.sel), c.slot) << std::hex << c.sel;
 }
@@ -170,7 +180,7 @@ TEST_F(ConsoleIO, LinesAndHistoryShift) {
     EXPECT_STREQ(console_next_line(), "\n");
     EXPECT_STREQ(console_next_line(), "A.\n");
     EXPECT_EQ(history(1), std::string("\x05") + "A.");
-    EXPECT_EQ(history(2), std::string("\x05") + "0.");   // the initial entry
+    EXPECT_EQ(history(2), std::string("\x05") + "0.");  // the initial entry
     // Second input: two lines; the marker blanks are not reproduced.
     console_prepare_input();
     EXPECT_STREQ(console_next_line(), "\n");
@@ -182,7 +192,7 @@ TEST_F(ConsoleIO, LinesAndHistoryShift) {
     EXPECT_STREQ(console_next_line(), "\n");
     EXPECT_STREQ(console_next_line(), "B.\n");
     EXPECT_EQ(history(3), std::string("\x05") + "A.");
-    EXPECT_EQ(history(0), std::string("\x05") + "0.");   // $7 took the old $3
+    EXPECT_EQ(history(0), std::string("\x05") + "0.");  // $7 took the old $3
     // End of input.
     console_prepare_input();
     EXPECT_EQ(console_next_line(), nullptr);

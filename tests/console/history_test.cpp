@@ -29,9 +29,7 @@ std::string read_file(const std::string& path) {
     return s.str();
 }
 
-void write_file(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+void write_file(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // A fresh session on the file: the list forgotten, the file read again.
 void open_session(const std::string& path) {
@@ -41,8 +39,8 @@ void open_session(const std::string& path) {
 }
 
 TEST(HistoryEncoding, RoundTrip) {
-    const std::string entries[] = {"1+1.", "while x do\n    x := x - 1\nend.", "a\\nb", "\\", "  indented.",
-                                   std::string(5000, '7') + "."};
+    const std::string entries[] = {"1+1.",        "while x do\n    x := x - 1\nend.", "a\\nb", "\\",
+                                   "  indented.", std::string(5000, '7') + "."};
     for (const auto& e : entries) {
         std::string line = history_encode(e), back;
         EXPECT_EQ(line.find('\n'), std::string::npos) << e;
@@ -54,13 +52,21 @@ TEST(HistoryEncoding, RoundTrip) {
 }
 
 TEST(HistoryParse, Files) {
-    struct Case { std::string text; bool ours; std::vector<std::string> entries; };
+    struct Case {
+        std::string text;
+        bool ours;
+        std::vector<std::string> entries;
+    };
     const Case cases[] = {
         {"#qaldor history 1\n1.\n2.\n", true, {"1.", "2."}},
-        {"#qaldor history 1\n1.\n2", true, {"1."}},                 // a partial last line: a crash mid-write
-        {"#qaldor history 1\n1.\nbad\\q\n3.\n", true, {"1.", "3."}},   // a damaged line is skipped
-        {"1.\n2.\n", false, {}},                                       // not a history file
-        {std::string("\x7f" "ELF\0\0", 6), false, {}},
+        {"#qaldor history 1\n1.\n2", true, {"1."}},  // a partial last line: a crash mid-write
+        {"#qaldor history 1\n1.\nbad\\q\n3.\n", true, {"1.", "3."}},  // a damaged line is skipped
+        {"1.\n2.\n", false, {}},  // not a history file
+        {std::string("\x7f"
+                     "ELF\0\0",
+                     6),
+         false,
+         {}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> got;
@@ -80,7 +86,7 @@ TEST(HistoryFile, SurvivesASessionAndStaysBounded) {
     std::string dir = temp_dir(), path = dir + "/history";
     open_session(path);
     history_add("6*7.");
-    history_add("6*7.");   // a repeat is not added
+    history_add("6*7.");  // a repeat is not added
     history_add("   ");
     open_session(path);
     ASSERT_EQ(history_count(), 1);
@@ -107,7 +113,7 @@ TEST(HistoryFile, ForeignFileIsNeverWritten) {
     EXPECT_EQ(history_count(), 0);
     history_add("1.");
     EXPECT_EQ(read_file(path), "my own notes\n");
-    EXPECT_EQ(history_count(), 1);   // kept in memory for the session
+    EXPECT_EQ(history_count(), 1);  // kept in memory for the session
     std::system(("rm -rf " + dir).c_str());
 }
 

@@ -22,22 +22,20 @@ void fresh_runtime(long memory_kb = 0) { test_fresh_runtime(memory_kb); }
 }  // namespace
 
 TEST(Geometry, MemorySettings) {
-    struct Case { long m; int chunks; int cells; };
+    struct Case {
+        long m;
+        int chunks;
+        int cells;
+    };
     const Case cases[] = {
-        {0, 7, 10500},      // the default 300 KB
-        {63, 2, 8000},      // below the minimum: 64 KB
-        {64, 2, 8000},
-        {95, 2, 11750},
-        {96, 3, 8000},
-        {199, 5, 9750},
-        {200, 4, 12500},    // 16000-cell limits from 200 on
-        {768, 12, 16000},
-        {1024, 16, 16000},  // the largest of the small chunks
-        {1025, 5, 65536},   // from here blocks of 256 KB, as many as needed
-        {5000, 20, 65536},
-        {8192, 32, 65536},
-        {65024, 254, 65536},
-        {65280, 254, 65536},   // 255 would leave the halves uneven
+        {0, 7, 10500},  // the default 300 KB
+        {63, 2, 8000},  // below the minimum: 64 KB
+        {64, 2, 8000},       {95, 2, 11750},    {96, 3, 8000},
+        {199, 5, 9750},      {200, 4, 12500},  // 16000-cell limits from 200 on
+        {768, 12, 16000},    {1024, 16, 16000},  // the largest of the small chunks
+        {1025, 5, 65536},  // from here blocks of 256 KB, as many as needed
+        {5000, 20, 65536},   {8192, 32, 65536}, {65024, 254, 65536},
+        {65280, 254, 65536},  // 255 would leave the halves uneven
         {70000, 254, 65536},
     };
     for (const Case& c : cases) {
@@ -62,20 +60,25 @@ TEST(Geometry, SplitMiddleChunkAndScratchAreas) {
     EXPECT_EQ(scratch_b_words, 21000);
     EXPECT_EQ(spare_words, 21000);
 
-    fresh_runtime(130);   // 3 chunks: the spare block is half a chunk
+    fresh_runtime(130);  // 3 chunks: the spare block is half a chunk
     ASSERT_EQ(heap_chunk_count, 3);
     EXPECT_EQ(heap_block_count, 4);
     EXPECT_EQ(spare_words, block_cells);
-    fresh_runtime(64);    // 2 chunks: no spare area
+    fresh_runtime(64);  // 2 chunks: no spare area
     EXPECT_EQ(spare_words, 0);
     EXPECT_EQ(scratch_b_words, 16000);
 }
 
 TEST(Geometry, LargeSettingsBlocksAndStacks) {
-    struct Case { long m; int blocks; int region_a; int region_b; };
+    struct Case {
+        long m;
+        int blocks;
+        int region_a;
+        int region_b;
+    };
     const Case cases[] = {
-        {1024, 16, 7000, 6000},         // the stacks keep their size up to 1024
-        {1025, 6, 7000, 6000},          // 5 chunks: the middle one split
+        {1024, 16, 7000, 6000},  // the stacks keep their size up to 1024
+        {1025, 6, 7000, 6000},  // 5 chunks: the middle one split
         {8192, 32, 8 * 7000, 8 * 6000},
         {65280, 254, 32 * 7000, 32 * 6000},
     };
@@ -86,8 +89,8 @@ TEST(Geometry, LargeSettingsBlocksAndStacks) {
         EXPECT_EQ(region_b_cells, c.region_b) << c.m;
     }
     fresh_runtime(1025);
-    EXPECT_EQ(heap_blocks[3].end, 32768);     // the lower half of chunk 3
-    EXPECT_EQ(heap_blocks[4].start, 32768);   // its upper half, the first reserve block
+    EXPECT_EQ(heap_blocks[3].end, 32768);  // the lower half of chunk 3
+    EXPECT_EQ(heap_blocks[4].start, 32768);  // its upper half, the first reserve block
     EXPECT_EQ(heap_blocks[4].state, block_reserve);
     EXPECT_EQ(heap_blocks[3].state, block_active);
 
@@ -100,7 +103,7 @@ TEST(Geometry, LargeSettingsBlocksAndStacks) {
     value_address(v)[65535] = make_fixnum(4321);
     arg_push(v);
     for (int i = 0; i < 4; ++i) {
-        arg_push(make_vector(65535));   // dropped: garbage of a block each
+        arg_push(make_vector(65535));  // dropped: garbage of a block each
         arg_drop(1);
     }
     for (int b = 2; b <= heap_block_count / 2; ++b) arg_push(make_vector(65535));
@@ -162,7 +165,8 @@ TEST(Values, SizeRuleForEveryTag) {
     EXPECT_EQ(cells(make_object_plus1(tag_record, 2, src)), 4);
     EXPECT_EQ(cells(make_object_plus1(tag_pointer, 2, src)), 4);
 
-    Value sym = register_builtin("size_rule_probe", sym_builtin, [](int) { return zero_value; }, spec_any);
+    Value sym = register_builtin(
+        "size_rule_probe", sym_builtin, [](int) { return zero_value; }, spec_any);
     for (int n = 0; n < 4; ++n) arg_push(make_fixnum(static_cast<std::uint16_t>(n)));
     EXPECT_EQ(tag_of(make_call_node(sym, 0)), tag_call0);
     EXPECT_EQ(cells(make_call_node(sym, 1)), 2);
@@ -183,7 +187,7 @@ TEST(Values, SizeRuleForEveryTag) {
     for (unsigned w : {2u, 4u, 8u, 12u}) {
         Cell* p;
         Value f = heap_alloc(tag_float + w, static_cast<int>(w / 2 + 1), &p);
-        p[0] = make_header(w | 0x70, 0, 0);   // wide-exponent bits set too
+        p[0] = make_header(w | 0x70, 0, 0);  // wide-exponent bits set too
         EXPECT_EQ(cells(f), static_cast<int>(w / 2 + 1)) << w;
     }
 }
@@ -217,7 +221,7 @@ TEST(Collector, LongChainOfLastElementsWithoutDeepRecursion) {
     for (int i = 0; i < depth; ++i) {
         arg_push(chain);
         arg_push(make_fixnum(static_cast<std::uint16_t>(i & 0xFFFF)));
-        chain = make_object_from_stack(tag_tuple, 2);   // cell 1 = top
+        chain = make_object_from_stack(tag_tuple, 2);  // cell 1 = top
         arg_drop(2);
     }
     arg_push(chain);
@@ -261,7 +265,7 @@ TEST(Symbols, HashOfLongNamesDiffersBySumOfTail) {
     for (int i = 10; a[i]; ++i) diff += a[i] - b[i];
     EXPECT_EQ(raw(a) - raw(b), static_cast<std::uint32_t>(diff));
     EXPECT_EQ(symbol_hash(a), raw(a) % 509);
-    EXPECT_EQ(symbol_hash("\xC3\xA4x"), raw("\xC3\xA4x") % 509);   // high bytes subtract
+    EXPECT_EQ(symbol_hash("\xC3\xA4x"), raw("\xC3\xA4x") % 509);  // high bytes subtract
 }
 
 TEST(Symbols, InternIsIdempotentAndChainsStaySorted) {
@@ -286,9 +290,7 @@ TEST(Symbols, InternIsIdempotentAndChainsStaySorted) {
     for (Cell* r = next_symbol(true); r; r = next_symbol(false)) {
         Value s = symbol_of_record(r);
         unsigned bucket = symbol_hash(symbol_name(s));
-        if (prev && bucket == prev_bucket) {
-            EXPECT_LT(std::strcmp(prev, symbol_name(s)), 0);
-        }
+        if (prev && bucket == prev_bucket) { EXPECT_LT(std::strcmp(prev, symbol_name(s)), 0); }
         EXPECT_GE(bucket, prev_bucket);
         prev = symbol_name(s);
         prev_bucket = bucket;
@@ -319,7 +321,12 @@ TEST(Symbols, CheckArity) {
 
 TEST(Stacks, OverflowAtTheExactBoundary) {
     fresh_runtime();
-    struct Case { const char* name; void (*push)(); ErrorCode message; int capacity; };
+    struct Case {
+        const char* name;
+        void (*push)();
+        ErrorCode message;
+        int capacity;
+    };
     // With the partner stack empty, each stack holds its whole region.
     const Case cases[] = {
         {"arg", [] { arg_push(zero_value); }, err_arg_stack_overflow, region_a_cells},
@@ -350,7 +357,10 @@ TEST(Stacks, OverflowAtTheExactBoundary) {
     save_push(2);
     int pushed = 0;
     try {
-        for (;;) { arg_push(zero_value); ++pushed; }
+        for (;;) {
+            arg_push(zero_value);
+            ++pushed;
+        }
     } catch (const ResetSignal&) {
         // The throw only unwinds; the recovery point empties the stacks.
         EXPECT_EQ(arg_top, region_a + pushed - 1);

@@ -22,28 +22,37 @@
 namespace {
 
 enum class Pattern {
-    big_first,      // an object too large for a half block, then small ones
-    exact_blocks,   // objects of exactly one block, then half blocks, then small ones
-    half_blocks,    // objects of exactly half a block
-    history_like,   // three objects of nearly a block, then a medium one and small ones
-    mixed,          // sizes from 2 cells to a block, older objects dropped at random
-    holes,          // quarter blocks, every other one dropped, then three-quarter blocks
+    big_first,  // an object too large for a half block, then small ones
+    exact_blocks,  // objects of exactly one block, then half blocks, then small ones
+    half_blocks,  // objects of exactly half a block
+    history_like,  // three objects of nearly a block, then a medium one and small ones
+    mixed,  // sizes from 2 cells to a block, older objects dropped at random
+    holes,  // quarter blocks, every other one dropped, then three-quarter blocks
 };
 
 const char* pattern_name(Pattern p) {
     switch (p) {
-    case Pattern::big_first: return "big_first";
-    case Pattern::exact_blocks: return "exact_blocks";
-    case Pattern::half_blocks: return "half_blocks";
-    case Pattern::history_like: return "history_like";
-    case Pattern::mixed: return "mixed";
-    case Pattern::holes: return "holes";
+    case Pattern::big_first:
+        return "big_first";
+    case Pattern::exact_blocks:
+        return "exact_blocks";
+    case Pattern::half_blocks:
+        return "half_blocks";
+    case Pattern::history_like:
+        return "history_like";
+    case Pattern::mixed:
+        return "mixed";
+    case Pattern::holes:
+        return "holes";
     }
     return "?";
 }
 
 // drop: a kept object to let go first (-1: none); cells 0: only the drop.
-struct Op { int cells; int drop; };
+struct Op {
+    int cells;
+    int drop;
+};
 
 constexpr int keep_slots = 4000;
 
@@ -99,7 +108,7 @@ std::vector<Op> operations(Pattern p, int c, long h) {
         // makes room for three quarters of a block.
         int quarters = 0;
         while ((quarters + 1) * static_cast<long>(c / 4) <= h) add(c / 4), ++quarters;
-        for (int i = 1; i < quarters; i += 2) add(0, i);   // the odd ones: nothing refers to them
+        for (int i = 1; i < quarters; i += 2) add(0, i);  // the odd ones: nothing refers to them
         while (total < 3 * h) add(c * 3 / 4);
         break;
     }
@@ -107,7 +116,7 @@ std::vector<Op> operations(Pattern p, int c, long h) {
     return ops;
 }
 
-Value keep_root;   // a vector of keep_slots kept objects (zero: none)
+Value keep_root;  // a vector of keep_slots kept objects (zero: none)
 
 Value& kept(int i) { return value_address(keep_root)[1 + i]; }
 
@@ -117,7 +126,7 @@ Value& kept(int i) { return value_address(keep_root)[1 + i]; }
 // collector has references to follow and share.
 Value make_probe(int i, int cells) {
     if ((i % 2 == 0 && cells <= 16385) || cells < 3) {
-        int length = (cells - 2) * 4 + 3;   // floor(length / 4) + 2 cells
+        int length = (cells - 2) * 4 + 3;  // floor(length / 4) + 2 cells
         Value s = make_string_zero(tag_byte_string, length);
         std::memset(string_bytes(s), (i * 7 + 1) & 0xFF, static_cast<std::size_t>(length));
         return s;
@@ -148,7 +157,13 @@ std::string check_probe(int i, int cells, bool full) {
     return "";
 }
 
-struct Outcome { std::string problem; long peak_live; int refused; long marking; std::vector<char> refused_at; };
+struct Outcome {
+    std::string problem;
+    long peak_live;
+    int refused;
+    long marking;
+    std::vector<char> refused_at;
+};
 
 enum class Mode { stress, stress_marking, plain };
 
@@ -183,7 +198,8 @@ Outcome run_pattern(Pattern p, long memory_kb, Mode mode) {
             ++out.refused;
             out.refused_at[i] = 1;
         }
-        for (int k = 0; k <= n && out.problem.empty(); ++k) out.problem = check_probe(k, sizes[static_cast<std::size_t>(k)], false);
+        for (int k = 0; k <= n && out.problem.empty(); ++k)
+            out.problem = check_probe(k, sizes[static_cast<std::size_t>(k)], false);
         if (!out.problem.empty()) break;
     }
     collect(true);
@@ -195,7 +211,11 @@ Outcome run_pattern(Pattern p, long memory_kb, Mode mode) {
     return out;
 }
 
-struct HeapCase { Pattern pattern; long memory_kb; Mode mode; };
+struct HeapCase {
+    Pattern pattern;
+    long memory_kb;
+    Mode mode;
+};
 
 class CollectorInvariant : public ::testing::TestWithParam<HeapCase> {};
 
@@ -237,7 +257,9 @@ TEST_P(CollectorInvariant, LiveDataAlwaysFitsTheOtherHalf) {
         },
         ::testing::ExitedWithCode(42), "")
         << pattern_name(c.pattern) << " at -M " << c.memory_kb
-        << (c.mode == Mode::plain ? " (collecting when full)" : c.mode == Mode::stress_marking ? " (always marking)" : "");
+        << (c.mode == Mode::plain                ? " (collecting when full)"
+                : c.mode == Mode::stress_marking ? " (always marking)"
+                                                 : "");
 }
 
 std::vector<HeapCase> heap_cases() {
@@ -245,8 +267,8 @@ std::vector<HeapCase> heap_cases() {
     // 64: one block per half; 130: three chunks (a half block per half);
     // 0: the default, seven chunks; 700: eleven chunks; 1024: sixteen.
     const long settings[] = {64, 130, 0, 700, 1024};
-    const Pattern patterns[] = {Pattern::big_first, Pattern::exact_blocks, Pattern::half_blocks,
-                                Pattern::history_like, Pattern::mixed, Pattern::holes};
+    const Pattern patterns[] = {Pattern::big_first,    Pattern::exact_blocks, Pattern::half_blocks,
+                                Pattern::history_like, Pattern::mixed,        Pattern::holes};
     for (long m : settings)
         for (Pattern p : patterns) v.push_back(HeapCase{p, m, Mode::stress});
     for (long m : {130L, 0L})
@@ -257,7 +279,8 @@ std::vector<HeapCase> heap_cases() {
 
 std::string case_name(const ::testing::TestParamInfo<HeapCase>& info) {
     const char* mode = info.param.mode == Mode::plain ? "_when_full"
-                       : info.param.mode == Mode::stress_marking ? "_marking" : "";
+        : info.param.mode == Mode::stress_marking     ? "_marking"
+                                                      : "";
     return std::string(pattern_name(info.param.pattern)) + "_M" + std::to_string(info.param.memory_kb) + mode;
 }
 

@@ -44,8 +44,6 @@ void fresh_runtime() {
     capture_errors();
 }
 
-
-
 Value small(int n) { return make_small_int(n); }
 
 Value pair_of(Value a, Value b) {
@@ -90,11 +88,12 @@ void model_range(int s, int e, int L, int* start, int* count) {
 }
 
 TEST_F(DataTest, IndexRangeStaysInside) {
-    struct Case { int s, e, L, start, count; };
+    struct Case {
+        int s, e, L, start, count;
+    };
     const Case cases[] = {
-        {1, 2, 4, 1, 2}, {3, 1, 4, 2, 0}, {-5, 1, 4, 0, 2}, {1, 100, 4, 1, 3},
-        {0, -1, 4, 0, 0}, {0, 0, 0, 0, 0}, {5, 9, 4, 4, 0}, {65535, 65535, 3, 3, 0},
-        {-65535, -65535, 3, 0, 0},
+        {1, 2, 4, 1, 2}, {3, 1, 4, 2, 0}, {-5, 1, 4, 0, 2},        {1, 100, 4, 1, 3},         {0, -1, 4, 0, 0},
+        {0, 0, 0, 0, 0}, {5, 9, 4, 4, 0}, {65535, 65535, 3, 3, 0}, {-65535, -65535, 3, 0, 0},
     };
     for (const Case& c : cases) {
         int start = -7, count = -7;
@@ -127,7 +126,10 @@ TEST_F(DataTest, IndexRangeStaysInside) {
 TEST_F(DataTest, ElementStoreRefusesOutsideIndices) {
     Value s = make_string_text("abc");
     work_push(s);
-    struct Case { Value index; const char* message; };
+    struct Case {
+        Value index;
+        const char* message;
+    };
     const Case bad[] = {
         {small(-1), "array[ ]: index out of range: -1\n"},
         {small(3), "array[ ]: index out of range: 3\n"},
@@ -142,10 +144,12 @@ TEST_F(DataTest, ElementStoreRefusesOutsideIndices) {
     }
     EXPECT_EQ(std::string(string_bytes(work_at(0)), 3), "abc");
     EXPECT_EQ(element_store(work_at(0), small(0), small(67)), small(67));
-    EXPECT_EQ(element_store(work_at(0), small(1), small(-1)), small(-1));   // low byte of -1
+    EXPECT_EQ(element_store(work_at(0), small(1), small(-1)), small(-1));  // low byte of -1
     EXPECT_EQ(element_store(work_at(0), small(2), make_string_text("x")), abort_value);
     EXPECT_EQ(take_errors(), "array[ ]: character expected: \"x\"\n");
-    EXPECT_EQ(std::string(string_bytes(work_at(0)), 3), "C\xFF" "c");
+    EXPECT_EQ(std::string(string_bytes(work_at(0)), 3),
+              "C\xFF"
+              "c");
     EXPECT_EQ(element_fetch(work_at(0), small(0)), make_char('C'));
     EXPECT_EQ(element_fetch(small(5), small(0)), abort_value);
     EXPECT_EQ(take_errors(), "array[ ]: array or string expected: 5\n");
@@ -191,9 +195,7 @@ TEST_F(DataTest, SubarrayStoreMatchesModel) {
 
 // --- Shell sort ----------------------------------------------------------------------------
 
-int ascending(Value t, Value y) {
-    return (y >> 16) < (t >> 16) ? -1 : (y >> 16) > (t >> 16) ? 1 : 0;
-}
+int ascending(Value t, Value y) { return (y >> 16) < (t >> 16) ? -1 : (y >> 16) > (t >> 16) ? 1 : 0; }
 std::mt19937 chaos_rng;
 int chaotic(Value, Value) { return static_cast<int>(chaos_rng() % 3) - 1; }
 
@@ -220,7 +222,11 @@ TEST_F(DataTest, ShellSortOrdersAndKeepsEveryElement) {
 }
 
 TEST_F(DataTest, CompareTexts) {
-    struct Case { const char* a; const char* b; int sign; };
+    struct Case {
+        const char* a;
+        const char* b;
+        int sign;
+    };
     const Case cases[] = {{"a", "b", -1}, {"ab", "a", 1}, {"", "", 0}, {"\xFF", "a", 1}, {"abc", "abc", 0}};
     for (const Case& c : cases) {
         int r = compare_texts(c.a, c.b);
@@ -253,10 +259,18 @@ TEST_F(DataTest, ShiftMatchesBitModel) {
         for (auto& x : b) x = static_cast<unsigned char>(rng());
         long long k;
         switch (round % 4) {
-        case 0: k = static_cast<long long>(rng() % 161) - 80; break;
-        case 1: k = 8LL * L * (rng() % 2 ? 1 : -1); break;
-        case 2: k = (rng() % 2 ? 1 : -1) * 2147483647LL; break;
-        default: k = static_cast<long long>(rng() % 17) - 8; break;
+        case 0:
+            k = static_cast<long long>(rng() % 161) - 80;
+            break;
+        case 1:
+            k = 8LL * L * (rng() % 2 ? 1 : -1);
+            break;
+        case 2:
+            k = (rng() % 2 ? 1 : -1) * 2147483647LL;
+            break;
+        default:
+            k = static_cast<long long>(rng() % 17) - 8;
+            break;
         }
         std::vector<unsigned char> part(b.begin() + 1, b.begin() + 1 + L);
         std::vector<unsigned char> want = model_shift(part, k);
@@ -272,11 +286,13 @@ TEST_F(DataTest, ShiftMatchesBitModel) {
 }
 
 TEST_F(DataTest, ByteswapGroups) {
-    struct Case { long long k; std::vector<unsigned char> want; };
+    struct Case {
+        long long k;
+        std::vector<unsigned char> want;
+    };
     const Case cases[] = {
-        {2, {2, 1, 4, 3, 5}}, {3, {3, 2, 1, 4, 5}}, {5, {5, 4, 3, 2, 1}},
-        {1, {1, 2, 3, 4, 5}}, {0, {1, 2, 3, 4, 5}}, {-2, {1, 2, 3, 4, 5}},
-        {6, {1, 2, 3, 4, 5}}, {2147483647LL, {1, 2, 3, 4, 5}},
+        {2, {2, 1, 4, 3, 5}}, {3, {3, 2, 1, 4, 5}},  {5, {5, 4, 3, 2, 1}}, {1, {1, 2, 3, 4, 5}},
+        {0, {1, 2, 3, 4, 5}}, {-2, {1, 2, 3, 4, 5}}, {6, {1, 2, 3, 4, 5}}, {2147483647LL, {1, 2, 3, 4, 5}},
     };
     for (const Case& c : cases) {
         std::vector<unsigned char> b = {1, 2, 3, 4, 5, 99};
@@ -312,17 +328,21 @@ TEST_F(DataTest, ByteStringIsResidueModulo256PowerN) {
         work_pop();
         ASSERT_EQ(tag_of(r), tag_byte_string);
         std::vector<unsigned char> want;
-        unsigned __int128 u = static_cast<unsigned __int128>(x);   // two's complement residue
+        unsigned __int128 u = static_cast<unsigned __int128>(x);  // two's complement residue
         for (int i = 0; i < n; ++i) {
             want.push_back(i < 16 ? static_cast<unsigned char>(u >> (8 * i)) : (x < 0 ? 0xFF : 0));
         }
         ASSERT_EQ(bytes_of(r), want);
     }
-    struct Case { int x; std::vector<unsigned char> want; };
+    struct Case {
+        int x;
+        std::vector<unsigned char> want;
+    };
     const Case one_argument[] = {
         {258, {2, 1}}, {0, {}}, {-129, {0x7F}}, {255, {0xFF}}, {256, {0, 1}}, {-1, {0xFF}},
     };
-    for (const Case& c : one_argument) EXPECT_EQ(bytes_of(call(byte_string_conv_symbol, {make_integer32(c.x)})), c.want) << c.x;
+    for (const Case& c : one_argument)
+        EXPECT_EQ(bytes_of(call(byte_string_conv_symbol, {make_integer32(c.x)})), c.want) << c.x;
     EXPECT_EQ(call(byte_string_conv_symbol, {small(5), small(-1)}), abort_value);
     EXPECT_EQ(take_errors(), "");
     EXPECT_EQ(call(byte_string_conv_symbol, {make_char('a'), small(1)}), abort_value);
@@ -334,7 +354,7 @@ TEST_F(DataTest, ByteStringIsResidueModulo256PowerN) {
 Value sym(const char* name) { return lookup_symbol(name).sym; }
 
 TEST_F(DataTest, StacksAcrossChunkBoundaries) {
-    gc_stress = true;   // every chunk allocation moves everything
+    gc_stress = true;  // every chunk allocation moves everything
     for (int n : {0, 1, 31, 32, 33, 64, 65, 100}) {
         work_push(make_stack());
         for (int i = 0; i < n; ++i) {
@@ -345,7 +365,8 @@ TEST_F(DataTest, StacksAcrossChunkBoundaries) {
         Value v = call(sym("stack2array"), {work_at(0)});
         ASSERT_EQ(tag_of(v), tag_vector);
         ASSERT_EQ(header_count(*value_address(v)), n);
-        for (int i = 0; i < n; ++i) ASSERT_EQ(value_address(v)[1 + i], make_fixnum(static_cast<std::uint16_t>(1000 + i)));
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(value_address(v)[1 + i], make_fixnum(static_cast<std::uint16_t>(1000 + i)));
         EXPECT_EQ(call(sym("stack_empty"), {work_at(0)}), true_value);
         for (int i = 0; i < n; ++i) call(sym("stack_push"), {work_at(0), make_fixnum(static_cast<std::uint16_t>(i))});
         for (int i = n - 1; i >= 0; --i) {

@@ -34,7 +34,7 @@ namespace {
 struct FV {
     int sign;
     int exp;
-    const char* hex;   // "" = zero
+    const char* hex;  // "" = zero
 };
 struct OpCase {
     char op;
@@ -81,8 +81,6 @@ void fresh_runtime() {
     elementary_register();
     capture_errors();
 }
-
-
 
 Value sym(const char* name) { return lookup_symbol(name).sym; }
 
@@ -182,10 +180,8 @@ int compare(const Bits& r, const FV& f) {
     if (rs != fs) return rs < fs ? -1 : 1;
     if (rs == 0) return 0;
     int c;
-    if (r.exp != f.exp)
-        c = r.exp < f.exp ? -1 : 1;
-    else
-        c = r.hex < std::string(f.hex) ? -1 : (r.hex == f.hex ? 0 : 1);
+    if (r.exp != f.exp) c = r.exp < f.exp ? -1 : 1;
+    else c = r.hex < std::string(f.hex) ? -1 : (r.hex == f.hex ? 0 : 1);
     return rs < 0 ? -c : c;
 }
 
@@ -278,7 +274,10 @@ TEST_F(FloatTest, BasicOperationsMatchExactTruncation) {
         work_push(x);
         Value y = build(c.yp, c.y);
         x = work_pop();
-        FloatOp op = c.op == '+' ? float_op_add : c.op == '-' ? float_op_sub : c.op == '*' ? float_op_mul : float_op_div;
+        FloatOp op = c.op == '+' ? float_op_add
+            : c.op == '-'        ? float_op_sub
+            : c.op == '*'        ? float_op_mul
+                                 : float_op_div;
         Value r = float_binary_op(sym("float"), op, x, y);
         Bits b = decode(r);
         EXPECT_EQ(b.prec, c.prec);
@@ -349,15 +348,18 @@ TEST_F(FloatTest, DecimalDigitsRoundHalfUp) {
         int n = float_to_decimal(c.n, x, r, work);
         ASSERT_EQ(n, c.n);
         std::string digits;
-        for (int i = n - 1; i >= 0; --i) digits.push_back(static_cast<char>('0' + ((rec[i / 4] >> (4 * (i % 4))) & 15)));
+        for (int i = n - 1; i >= 0; --i)
+            digits.push_back(static_cast<char>('0' + ((rec[i / 4] >> (4 * (i % 4))) & 15)));
         EXPECT_EQ(digits, c.digits) << show(c.x);
         EXPECT_EQ(r.exponent, c.exponent) << show(c.x);
     }
 }
 
 TEST_F(FloatTest, StoredConstantsAreTruncatedFractions) {
-    struct { const Digit* c; const char* hex; } table[] = {
-        {ln2_constant, ln2_hex}, {pi4_constant, pi4_hex}, {arctan_quarter_constant, atq_hex}};
+    struct {
+        const Digit* c;
+        const char* hex;
+    } table[] = {{ln2_constant, ln2_hex}, {pi4_constant, pi4_hex}, {arctan_quarter_constant, atq_hex}};
     for (auto& t : table) {
         EXPECT_EQ(t.c[0], 14);
         std::vector<unsigned> msf;
@@ -375,8 +377,12 @@ TEST_F(FloatTest, StoredConstantsAreTruncatedFractions) {
 // --- encodings ------------------------------------------------------------------------------------
 
 TEST_F(FloatTest, NarrowAndWideExponentsRoundTrip) {
-    struct { int prec; long exp; bool wide; } table[] = {
-        {2, 32767, false}, {2, 32768, true}, {4, -32768, false}, {4, -32769, true},
+    struct {
+        int prec;
+        long exp;
+        bool wide;
+    } table[] = {
+        {2, 32767, false}, {2, 32768, true},   {4, -32768, false}, {4, -32769, true},
         {8, 79000, true},  {12, -79000, true}, {12, 5, false},
     };
     for (auto& t : table) {
@@ -411,8 +417,11 @@ TEST_F(FloatTest, ShortFloatImplicitBitAndLimits) {
     EXPECT_EQ(b.exp, 15);
     EXPECT_EQ(b.sign, 1);
     // exponent field range -4095..4095
-    struct { long exp; bool zero; bool overflow; } table[] = {
-        {-4095, false, false}, {-4096, true, false}, {4095, false, false}, {4096, false, true}};
+    struct {
+        long exp;
+        bool zero;
+        bool overflow;
+    } table[] = {{-4095, false, false}, {-4096, true, false}, {4095, false, false}, {4096, false, true}};
     for (auto& t : table) {
         Digit m[2] = {0, 0x8000};
         FloatRec r{static_cast<std::int32_t>(t.exp - 15), 0, 2, m};
@@ -436,8 +445,14 @@ TEST_F(FloatTest, ShortFloatImplicitBitAndLimits) {
 }
 
 TEST_F(FloatTest, DecodeFloat) {
-    struct { int prec; long mant; long exp; } table[] = {
-        {2, 2147483648L, -31}, {1, 65536, -16}, {4, 0, 0},
+    struct {
+        int prec;
+        long mant;
+        long exp;
+    } table[] = {
+        {2, 2147483648L, -31},
+        {1, 65536, -16},
+        {4, 0, 0},
     };
     for (auto& t : table) {
         Value x = t.mant ? float_of(t.prec, 1, 0) : make_float_zero(t.prec);
@@ -462,17 +477,26 @@ TEST_F(FloatTest, ProductAndQuotientExponentLimits) {
     // With 1.0 as the other operand the working record of x * 1.0 has the
     // exponent of x minus 15 and that of x / 1.0 the exponent of x minus 1
     // (single precision, three working Digits).
-    struct { FloatOp op; long exp; const char* outcome; } table[] = {
-        {float_op_mul, 79758, "same"}, {float_op_mul, 79759, "overflow"},
-        {float_op_mul, -79728, "same"}, {float_op_mul, -79729, "zero"},
-        {float_op_div, 79744, "same"}, {float_op_div, 79745, "overflow"},
+    struct {
+        FloatOp op;
+        long exp;
+        const char* outcome;
+    } table[] = {
+        {float_op_mul, 79758, "same"},  {float_op_mul, 79759, "overflow"}, {float_op_mul, -79728, "same"},
+        {float_op_mul, -79729, "zero"}, {float_op_div, 79744, "same"},     {float_op_div, 79745, "overflow"},
         {float_op_div, -79742, "same"}, {float_op_div, -79743, "zero"},
     };
     for (auto& t : table) {
-        Value r = binop(t.op, [&] { return build(2, FV{0, static_cast<int>(t.exp), "80000001"}); },
-                        [] { return float_of(2, 1, 0); });
-        std::string outcome = r == abort_value ? "overflow" : decode(r).hex.empty() ? "zero"
-                              : decode(r).exp == t.exp && decode(r).hex == "80000001" ? "same" : "other";
+        Value r = binop(
+            t.op,
+            [&] {
+                return build(2, FV{0, static_cast<int>(t.exp), "80000001"});
+            },
+            [] { return float_of(2, 1, 0); });
+        std::string outcome = r == abort_value                      ? "overflow"
+            : decode(r).hex.empty()                                 ? "zero"
+            : decode(r).exp == t.exp && decode(r).hex == "80000001" ? "same"
+                                                                    : "other";
         EXPECT_EQ(outcome, t.outcome) << t.op << " " << t.exp;
         take_errors();
     }
@@ -496,7 +520,13 @@ TEST_F(FloatTest, ExpLogAndReductionLimits) {
     take_errors();
     EXPECT_NE(call(sym("cos"), {float_of(4, 1686629713ULL, 0)}), abort_value);
     EXPECT_EQ(take_errors(), "");
-    struct { const char* fn; unsigned long long mant; long exp; bool neg; const char* message; } errors[] = {
+    struct {
+        const char* fn;
+        unsigned long long mant;
+        long exp;
+        bool neg;
+        const char* message;
+    } errors[] = {
         {"log", 0, 0, false, "log: positive number expected: 0"},
         {"log", 1, 0, true, "log: positive number expected: -1"},
         {"sqrt", 1, 0, true, "sqrt: non-negative number expected: -1"},
@@ -525,7 +555,7 @@ TEST_F(FloatTest, PrecisionOfResults) {
     EXPECT_EQ(decode(call(sym("sqrt"), {make_fixnum(4)})).hex, "8000000000000000");
     float_prec = 2;
     Bits root2 = decode(call(sym("sqrt"), {make_fixnum(2)}));
-    EXPECT_EQ(root2.hex, "B504F333");   // floor(sqrt(2) * 2^31)
+    EXPECT_EQ(root2.hex, "B504F333");  // floor(sqrt(2) * 2^31)
     EXPECT_EQ(root2.exp, -31);
     // 1/3 is chopped, not rounded
     Bits third = decode(float_binary_op(sym("float"), float_op_div, make_fixnum(1), make_fixnum(3)));
@@ -539,14 +569,21 @@ TEST_F(FloatTest, PrecisionOfResults) {
 
 TEST_F(FloatTest, RoundingBuiltins) {
     // value = mant * 2^exp; expected trunc, round, floor as integers, frac as mant' * 2^exp'
-    struct { unsigned long long mant; long exp; bool neg; int trunc, round, floor; long long fmant; long fexp; } table[] = {
-        {5, -1, false, 2, 3, 2, 1, -1},          // 2.5
-        {5, -1, true, -2, -3, -3, -1, -1},       // -2.5
-        {12, -2, true, -3, -3, -3, 0, 0},        // -3.0 exactly: no fraction
-        {1, -1, true, 0, -1, -1, -1, -1},        // -0.5
-        {5, -2, true, -1, -1, -2, -1, -2},       // -1.25
-        {49, -4, false, 3, 3, 3, 1, -4},         // 3.0625
-        {19, -3, true, -2, -2, -3, -3, -3},      // -2.375
+    struct {
+        unsigned long long mant;
+        long exp;
+        bool neg;
+        int trunc, round, floor;
+        long long fmant;
+        long fexp;
+    } table[] = {
+        {5, -1, false, 2, 3, 2, 1, -1},  // 2.5
+        {5, -1, true, -2, -3, -3, -1, -1},  // -2.5
+        {12, -2, true, -3, -3, -3, 0, 0},  // -3.0 exactly: no fraction
+        {1, -1, true, 0, -1, -1, -1, -1},  // -0.5
+        {5, -2, true, -1, -1, -2, -1, -2},  // -1.25
+        {49, -4, false, 3, 3, 3, 1, -4},  // 3.0625
+        {19, -3, true, -2, -2, -3, -3, -3},  // -2.375
     };
     for (int p : {1, 2, 12}) {
         for (auto& t : table) {
@@ -560,8 +597,8 @@ TEST_F(FloatTest, RoundingBuiltins) {
             if (t.fmant == 0) {
                 EXPECT_TRUE(fb.hex.empty());
             } else {
-                Bits want = decode(float_of(p, static_cast<unsigned long long>(t.fmant < 0 ? -t.fmant : t.fmant), t.fexp,
-                                            t.fmant < 0));
+                Bits want = decode(float_of(p, static_cast<unsigned long long>(t.fmant < 0 ? -t.fmant : t.fmant),
+                                            t.fexp, t.fmant < 0));
                 EXPECT_EQ(show(fb), show(want)) << p << " " << t.mant;
             }
         }
@@ -584,12 +621,21 @@ TEST_F(FloatTest, RoundingBuiltins) {
 }
 
 TEST_F(FloatTest, PrecisionSelection) {
-    struct { Value arg; int bits; int prec; } table[] = {
-        {make_fixnum(100), 128, 8}, {make_fixnum(17), 17, 1}, {make_fixnum(18), 32, 2},
-        {make_small_int(-64), 64, 4}, {make_fixnum(500), 192, 12}, {0, 64, 4}, {0, 64, 4},
+    struct {
+        Value arg;
+        int bits;
+        int prec;
+    } table[] = {
+        {make_fixnum(100), 128, 8},
+        {make_fixnum(17), 17, 1},
+        {make_fixnum(18), 32, 2},
+        {make_small_int(-64), 64, 4},
+        {make_fixnum(500), 192, 12},
+        {0, 64, 4},
+        {0, 64, 4},
     };
     table[5].arg = sym("double_float");
-    table[6].arg = make_string_text("x");   // anything else keeps the precision
+    table[6].arg = make_string_text("x");  // anything else keeps the precision
     for (auto& t : table) {
         EXPECT_EQ(call(sym("set_floatprec"), {t.arg}), make_fixnum(t.bits));
         EXPECT_EQ(float_prec, t.prec);
@@ -622,11 +668,13 @@ TEST_F(FloatTest, ComparisonsAndPowers) {
     EXPECT_EQ(b.sign, 1);
     EXPECT_NEAR(static_cast<double>(std::stoull(b.hex, nullptr, 16)) * 0x1p-23, 512.0, 1e-5);
     Bits q = decode(float_binary_op(sym("float"), float_op_pow, make_fixnum(2), make_small_int(-2)));
-    EXPECT_NEAR(static_cast<double>(std::stoull(q.hex, nullptr, 16)) * std::ldexp(1.0, static_cast<int>(q.exp)), 0.25, 1e-8);
+    EXPECT_NEAR(static_cast<double>(std::stoull(q.hex, nullptr, 16)) * std::ldexp(1.0, static_cast<int>(q.exp)), 0.25,
+                1e-8);
     EXPECT_EQ(decode(float_binary_op(sym("float"), float_op_pow, make_float_zero(2), make_fixnum(0))).hex, "80000000");
     EXPECT_EQ(float_binary_op(sym("float"), float_op_pow, make_float_zero(2), make_fixnum(3)), make_float_zero(2));
-    EXPECT_EQ(binop(float_op_pow, [] { return float_of(2, 8, 0, true); },
-                    [] { return float_binary_op(sym("float"), float_op_div, make_fixnum(1), make_fixnum(3)); }),
+    EXPECT_EQ(binop(
+                  float_op_pow, [] { return float_of(2, 8, 0, true); },
+                  [] { return float_binary_op(sym("float"), float_op_div, make_fixnum(1), make_fixnum(3)); }),
               abort_value);
     EXPECT_EQ(take_errors(), "float: positive number expected: -8.00000000\n");
     EXPECT_EQ(float_binary_op(sym("float"), float_op_pow, make_float_zero(2), make_small_int(-1)), abort_value);
@@ -641,11 +689,15 @@ TEST_F(FloatTest, DecimalConversionEdges) {
     EXPECT_EQ(float_to_decimal(3, float_of(2, 1, -1), r, work), 3);
     EXPECT_EQ(rec[0], 0x500);
     EXPECT_EQ(r.exponent, -3);
-    EXPECT_EQ(float_to_decimal(3, float_of(2, 1999, -1), r, work), 3);   // 999.5
+    EXPECT_EQ(float_to_decimal(3, float_of(2, 1999, -1), r, work), 3);  // 999.5
     EXPECT_EQ(rec[0], 0x100);
     EXPECT_EQ(r.exponent, 1);
     EXPECT_EQ(float_to_decimal(5, make_float_zero(2), r, work), 0);
-    struct { unsigned long long mant; long exp; int t; } table[] = {{1, 0, 0}, {1, -1, 0}, {1, 10, 3}, {1, -10, -3}};
+    struct {
+        unsigned long long mant;
+        long exp;
+        int t;
+    } table[] = {{1, 0, 0}, {1, -1, 0}, {1, 10, 3}, {1, -10, -3}};
     for (auto& t : table) {
         Digit d[1] = {static_cast<Digit>(t.mant)};
         FloatRec x{static_cast<std::int32_t>(t.exp), 0, 1, d};
@@ -672,15 +724,15 @@ TEST_F(FloatTest, SumAndProductOfVectors) {
     float_prec = 2;
     Value v = make_vector(4);
     work_push(v);
-    Value e1 = float_of(2, 3, -1);   // 1.5
+    Value e1 = float_of(2, 3, -1);  // 1.5
     value_address(work_at(0))[1] = e1;
     value_address(work_at(0))[2] = make_small_int(-4);
-    Value e3 = float_of(4, 1, -2);   // 0.25
+    Value e3 = float_of(4, 1, -2);  // 0.25
     value_address(work_at(0))[3] = e3;
     value_address(work_at(0))[4] = make_fixnum(2);
-    Bits s = decode(float_sum(sym("sum"), work_at(0)));   // -0.25
+    Bits s = decode(float_sum(sym("sum"), work_at(0)));  // -0.25
     EXPECT_EQ(show(s), "-80000000p-33");
-    Bits p = decode(float_product(sym("product"), work_at(0)));   // -3.0
+    Bits p = decode(float_product(sym("product"), work_at(0)));  // -3.0
     EXPECT_EQ(show(p), "-C0000000p-30");
     value_address(work_at(0))[2] = make_string_text("z");
     EXPECT_EQ(float_sum(sym("sum"), work_at(0)), abort_value);

@@ -14,8 +14,8 @@
 // and the file builtins that create or open files refuse names with a '/'.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/time.h>
 #include <stdlib.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -38,7 +38,7 @@
 
 namespace {
 
-constexpr long fuzz_memory_kb = 96;          // a small heap: exhaustion is reached often
+constexpr long fuzz_memory_kb = 96;  // a small heap: exhaustion is reached often
 constexpr long steps_per_input = 100000;
 constexpr long output_per_input = 20000;
 // Factorisation loops poll only the user interrupt, not the step budget: a
@@ -61,9 +61,7 @@ bool local_text(const char* p, int len) {
     return !(len >= 2 && p[0] == '.' && p[1] == '.');
 }
 
-bool local_string(Value v) {
-    return tag_of(v) != tag_string || local_text(string_bytes(v), string_length(v));
-}
+bool local_string(Value v) { return tag_of(v) != tag_string || local_text(string_bytes(v), string_length(v)); }
 
 // The name argument of open_read/open_write/open_append (a special form:
 // its arguments are unevaluated expressions) must be a string literal or a
@@ -100,7 +98,7 @@ Builtin original_or_null(Builtin b) { return b ? b : reinterpret_cast<Builtin>(d
 
 // The same registration order as the program's start-up.
 void build_runtime() {
-    close_all_files();   // also the previous error stream's file
+    close_all_files();  // also the previous error stream's file
     null_file = std::fopen("/dev/null", "w");
     if (!null_file) std::abort();
     heap_init(fuzz_memory_kb);
@@ -195,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         load_file(source_path, true, false);
     } catch (const ResetSignal& signal) {
-        recover_from_reset(signal);   // the loader has closed the source file
+        recover_from_reset(signal);  // the loader has closed the source file
     }
     set_input_timer(0);
     // Leftover state of one input must not leak into the next: a collection
@@ -204,8 +202,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz_step_budget = 1L << 40;
     try {
         collect(true);
-    } catch (const ResetSignal& signal) {
-        recover_from_reset(signal);
-    }
+    } catch (const ResetSignal& signal) { recover_from_reset(signal); }
     return 0;
 }

@@ -52,8 +52,6 @@ void fresh_runtime(long memory_kb) {
     capture_errors();
 }
 
-
-
 // Calls the builtin sym with two integers made here; each is pushed as soon
 // as it is made, so that a collection cannot leave the first one stale.
 Value call_ints(Value sym, i128 a, i128 b);
@@ -65,7 +63,10 @@ Value int_value(i128 n) {
     unsigned __int128 m = neg ? -static_cast<unsigned __int128>(n) : static_cast<unsigned __int128>(n);
     Digit d[8];
     int len = 0;
-    while (m) { d[len++] = static_cast<Digit>(m); m >>= 16; }
+    while (m) {
+        d[len++] = static_cast<Digit>(m);
+        m >>= 16;
+    }
     return make_integer(neg ? sign_negative : sign_positive, d, len);
 }
 
@@ -128,7 +129,10 @@ std::string show(i128 v) {
     bool neg = v < 0;
     unsigned __int128 m = neg ? -static_cast<unsigned __int128>(v) : static_cast<unsigned __int128>(v);
     std::string s;
-    while (m) { s.insert(s.begin(), static_cast<char>('0' + static_cast<int>(m % 10))); m /= 10; }
+    while (m) {
+        s.insert(s.begin(), static_cast<char>('0' + static_cast<int>(m % 10)));
+        m /= 10;
+    }
     return neg ? "-" + s : s;
 }
 
@@ -167,15 +171,27 @@ protected:
 // --- small and medium operands against __int128 ----------------------------------------
 
 TEST_F(Integers, DivModSignsFollowFloorDivision) {
-    struct Case { i128 x, y, q, r; };
+    struct Case {
+        i128 x, y, q, r;
+    };
     const i128 big = static_cast<i128>(1) << 70;
     const Case cases[] = {
-        {-7, 2, -4, 1}, {7, -2, -4, -1}, {-7, -2, 3, -1}, {7, 2, 3, 1},
-        {-6, 3, -2, 0}, {6, -3, -2, 0}, {0, -5, 0, 0}, {-1, 5, -1, 4},
-        {-7, 3, -3, 2}, {7, -3, -3, -2},
-        {-7 * big, 2 * big, -4, big}, {7 * big, -2 * big, -4, -big},
-        {-(big + 1), big, -2, big - 1}, {big + 1, -big, -2, 1 - big},
-        {-3, big, -1, big - 3}, {3, -big, -1, 3 - big},   // |x| < |y|, signs differ
+        {-7, 2, -4, 1},
+        {7, -2, -4, -1},
+        {-7, -2, 3, -1},
+        {7, 2, 3, 1},
+        {-6, 3, -2, 0},
+        {6, -3, -2, 0},
+        {0, -5, 0, 0},
+        {-1, 5, -1, 4},
+        {-7, 3, -3, 2},
+        {7, -3, -3, -2},
+        {-7 * big, 2 * big, -4, big},
+        {7 * big, -2 * big, -4, -big},
+        {-(big + 1), big, -2, big - 1},
+        {big + 1, -big, -2, 1 - big},
+        {-3, big, -1, big - 3},
+        {3, -big, -1, 3 - big},  // |x| < |y|, signs differ
         {-big, 65535, floor_div(-big, 65535), floor_mod(-big, 65535)},
     };
     for (const Case& c : cases) {
@@ -191,7 +207,7 @@ TEST_F(Integers, DivModSignsFollowFloorDivision) {
 TEST_F(Integers, RandomOperandsAgreeWithInt128) {
     std::mt19937_64 rng(suite_seed());
     for (int round = 0; round < 2; ++round) {
-        gc_stress = round == 1;   // every allocation collects and moves everything
+        gc_stress = round == 1;  // every allocation collects and moves everything
         for (int i = 0; i < 400; ++i) {
             i128 a = random_i128(rng, 120), b = random_i128(rng, 120);
             i128 sa = random_i128(rng, 60), sb = random_i128(rng, 60);
@@ -223,10 +239,15 @@ TEST_F(Integers, RandomOperandsAgreeWithInt128) {
 }
 
 TEST_F(Integers, FixnumBignumBoundaries) {
-    struct Case { Value sym; i128 x, y, want; };
+    struct Case {
+        Value sym;
+        i128 x, y, want;
+    };
     const Case cases[] = {
-        {plus_symbol, 65535, 1, 65536},   {minus_symbol, -65535, 1, -65536},
-        {plus_symbol, 65536, -1, 65535},  {minus_symbol, 65536, 65536, 0},
+        {plus_symbol, 65535, 1, 65536},
+        {minus_symbol, -65535, 1, -65536},
+        {plus_symbol, 65536, -1, 65535},
+        {minus_symbol, 65536, 65536, 0},
         {times_symbol, 65535, 65535, static_cast<i128>(65535) * 65535},
         {times_symbol, -65535, 65535, -static_cast<i128>(65535) * 65535},
         {times_symbol, 0, static_cast<i128>(1) << 100, 0},
@@ -266,7 +287,7 @@ TEST_F(Integers, LongDivisionIdentity) {
             EXPECT_EQ(value_is_negative(r), value_is_negative(y));
             Value ar = call(abs_symbol, {r});
             arg_push(ar);
-            Value ay = call(abs_symbol, {arg_at(3)});   // y
+            Value ay = call(abs_symbol, {arg_at(3)});  // y
             EXPECT_EQ(compare_numbers(arg_at(0), ay), -1);
             arg_drop(1);
         }
@@ -304,11 +325,22 @@ TEST_F(Integers, LongSumsDifferencesAndRoots) {
 // --- powers -----------------------------------------------------------------------------------
 
 TEST_F(Integers, PowerSmallCases) {
-    struct Case { i128 x, y, want; };
+    struct Case {
+        i128 x, y, want;
+    };
     const Case cases[] = {
-        {0, 0, 1}, {0, -5, 0}, {0, 7, 0}, {1, -3, 1}, {5, 0, 1}, {-5, 1, -5},
-        {-2, 3, -8}, {-2, 4, 16}, {-1, 65535, -1}, {3, 40, static_cast<i128>(12157665459056928801ULL)},
-        {65536, 7, static_cast<i128>(1) << 112}, {-65535, 2, static_cast<i128>(65535) * 65535},
+        {0, 0, 1},
+        {0, -5, 0},
+        {0, 7, 0},
+        {1, -3, 1},
+        {5, 0, 1},
+        {-5, 1, -5},
+        {-2, 3, -8},
+        {-2, 4, 16},
+        {-1, 65535, -1},
+        {3, 40, static_cast<i128>(12157665459056928801ULL)},
+        {65536, 7, static_cast<i128>(1) << 112},
+        {-65535, 2, static_cast<i128>(65535) * 65535},
     };
     for (const Case& c : cases) {
         i128 got;
@@ -333,15 +365,15 @@ TEST_F(Integers, PowerSizeCheck) {
     EXPECT_TRUE(same_integer(p, power_of_two(65536)));
     EXPECT_EQ(take_errors(), "");
 
-    struct Refused { Value x, y; };
+    struct Refused {
+        Value x, y;
+    };
     const Refused refused[] = {
-        {make_fixnum(2), int_value(80000)},
-        {make_small_int(-1), int_value(65536)},        // bignum exponent
-        {make_fixnum(3), int_value(65536)},
-        {make_fixnum(2), int_value(-70000)},           // checked before the sign
-        {make_fixnum(3), make_fixnum(50471)},          // estimated above 80000 bits
-        {make_fixnum(65535), make_fixnum(5001)},       // 16 bits x 5001
-        {int_value(65536), make_fixnum(4999)},         // two Digits, 17 bits each
+        {make_fixnum(2), int_value(80000)},      {make_small_int(-1), int_value(65536)},  // bignum exponent
+        {make_fixnum(3), int_value(65536)},      {make_fixnum(2), int_value(-70000)},  // checked before the sign
+        {make_fixnum(3), make_fixnum(50471)},  // estimated above 80000 bits
+        {make_fixnum(65535), make_fixnum(5001)},  // 16 bits x 5001
+        {int_value(65536), make_fixnum(4999)},  // two Digits, 17 bits each
     };
     for (const Refused& r : refused) {
         EXPECT_EQ(call(power_symbol, {r.x, r.y}), abort_value);
@@ -367,8 +399,8 @@ TEST_F(Integers, PowerSizeCheck) {
 TEST_F(Integers, ProductLengthRule) {
     // Operand lengths adding up to exactly 5000 Digits are refused even
     // though 2^39984 * 2^39984 would have only 4999 Digits.
-    arg_push(power_of_two(16 * 2499));   // 2500 Digits
-    arg_push(power_of_two(16 * 2498));   // 2499 Digits
+    arg_push(power_of_two(16 * 2499));  // 2500 Digits
+    arg_push(power_of_two(16 * 2498));  // 2499 Digits
     EXPECT_EQ(call(times_symbol, {arg_at(1), arg_at(1)}), abort_value);
     EXPECT_EQ(take_errors(), "*: arithmetic overflow\n");
     Value ok = call(times_symbol, {arg_at(1), arg_at(0)});
@@ -383,7 +415,7 @@ TEST_F(Integers, ProductLengthRule) {
 
     // The running product starts as 1 (one Digit), so even a single factor
     // of 4999 Digits meets the rule, as 1 * x does.
-    arg_push(power_of_two(16 * 4999 - 1));   // 4999 Digits
+    arg_push(power_of_two(16 * 4999 - 1));  // 4999 Digits
     v = vector_of({arg_at(0)});
     EXPECT_EQ(call(product_symbol, {v}), abort_value);
     EXPECT_EQ(take_errors(), "product: arithmetic overflow\n");
@@ -391,13 +423,13 @@ TEST_F(Integers, ProductLengthRule) {
     EXPECT_EQ(take_errors(), "*: arithmetic overflow\n");
     arg_drop(1);
     // A fixnum factor: refused when the running product reaches 5000 Digits.
-    arg_push(power_of_two(16 * 4998 - 1));   // 4998 Digits, top Digit 0x8000
+    arg_push(power_of_two(16 * 4998 - 1));  // 4998 Digits, top Digit 0x8000
     v = vector_of({arg_at(0), make_fixnum(2), make_fixnum(65535), make_fixnum(2)});
     EXPECT_EQ(call(product_symbol, {v}), abort_value);
     EXPECT_EQ(take_errors(), "product: arithmetic overflow\n");
     v = vector_of({arg_at(0), make_fixnum(2), make_small_int(-65535)});
     std::vector<Digit> want(4999, 0);
-    want.back() = 0xFFFF;                    // -65535 * 65536^4998
+    want.back() = 0xFFFF;  // -65535 * 65536^4998
     EXPECT_TRUE(same_integer(call(product_symbol, {v}), from_digits(sign_negative, want)));
     arg_drop(1);
     // A zero factor ends the product at once.
@@ -423,7 +455,7 @@ TEST_F(Integers, SumAndProductOfVectors) {
         std::vector<Value> vals;
         Value* base = arg_top;
         i128 s = 0, p = 1;
-        bool fits = n <= 3;   // every element below 2^40: the product fits __int128
+        bool fits = n <= 3;  // every element below 2^40: the product fits __int128
         for (int i = 0; i < n; ++i) {
             i128 x = random_i128(rng, fits ? 40 : i < 2 ? 100 : 10);
             xs.push_back(x);
@@ -449,7 +481,7 @@ TEST_F(Integers, SumAndProductOfVectors) {
 
 TEST_F(Integers, MaxMinReturnTheFirstOfEquals) {
     arg_push(power_of_two(100));
-    arg_push(power_of_two(100));   // equal, but another object
+    arg_push(power_of_two(100));  // equal, but another object
     arg_push(power_of_two(100, sign_negative));
     Value a = arg_at(2), b = arg_at(1), c = arg_at(0);
     ASSERT_NE(a, b);
@@ -472,10 +504,16 @@ TEST_F(Integers, AbsOddEvenAndOrderedPairs) {
     EXPECT_TRUE(same_integer(r, power_of_two(90)));
     arg_drop(1);
 
-    struct Parity { Value x; bool odd; };
+    struct Parity {
+        Value x;
+        bool odd;
+    };
     const Parity parities[] = {
-        {make_small_int(-3), true}, {zero_value, false}, {make_fixnum(65535), true},
-        {power_of_two(70), false}, {int_value((static_cast<i128>(1) << 70) + 1), true},
+        {make_small_int(-3), true},
+        {zero_value, false},
+        {make_fixnum(65535), true},
+        {power_of_two(70), false},
+        {int_value((static_cast<i128>(1) << 70) + 1), true},
     };
     for (const Parity& p : parities) {
         EXPECT_EQ(call(odd_symbol, {p.x}), make_boolean(p.odd));
@@ -487,11 +525,18 @@ TEST_F(Integers, AbsOddEvenAndOrderedPairs) {
     arg_push(make_string_text("abd"));
     arg_push(make_string_text("ab"));
     arg_push(make_string(tag_string, "ab\xff", 3));
-    struct Ordered { Value x, y; int c; };
+    struct Ordered {
+        Value x, y;
+        int c;
+    };
     const Ordered pairs[] = {
-        {arg_at(3), arg_at(2), -1}, {arg_at(2), arg_at(3), 1}, {arg_at(1), arg_at(3), -1},
-        {arg_at(3), arg_at(3), 0}, {arg_at(0), arg_at(3), 1},   // 0xFF sorts above 'c'
-        {make_char('a'), make_char('b'), -1}, {make_char(200), make_char('b'), 1},
+        {arg_at(3), arg_at(2), -1},
+        {arg_at(2), arg_at(3), 1},
+        {arg_at(1), arg_at(3), -1},
+        {arg_at(3), arg_at(3), 0},
+        {arg_at(0), arg_at(3), 1},  // 0xFF sorts above 'c'
+        {make_char('a'), make_char('b'), -1},
+        {make_char(200), make_char('b'), 1},
         {make_small_int(-70000), make_fixnum(1), -1},
     };
     for (const Ordered& o : pairs) {
@@ -509,7 +554,11 @@ TEST_F(Integers, AbsOddEvenAndOrderedPairs) {
 TEST_F(Integers, ErrorsNameContextAndValue) {
     Value str = make_string_text("x");
     arg_push(str);
-    struct Case { Value sym; std::vector<Value> args; const char* text; };
+    struct Case {
+        Value sym;
+        std::vector<Value> args;
+        const char* text;
+    };
     const Case cases[] = {
         {plus_symbol, {make_fixnum(1), arg_at(0)}, "+: number expected: \"x\"\n"},
         {minus_symbol, {make_char('c'), make_fixnum(1)}, "-: number expected: 'c'\n"},
@@ -540,10 +589,9 @@ TEST_F(Integers, ErrorsNameContextAndValue) {
         EXPECT_EQ(call(c.sym, c.args), abort_value) << c.text;
         EXPECT_EQ(symbol_extra(abort_value), error_reason) << c.text;
         std::string got = take_errors();
-        if (c.sym == max_symbol)   // the printed form of the empty vector is the printer's
+        if (c.sym == max_symbol)  // the printed form of the empty vector is the printer's
             EXPECT_EQ(got.substr(0, std::strlen(c.text)), c.text);
-        else
-            EXPECT_EQ(got, c.text);
+        else EXPECT_EQ(got, c.text);
     }
     arg_drop(1);
 }
@@ -551,11 +599,21 @@ TEST_F(Integers, ErrorsNameContextAndValue) {
 // --- argument access ----------------------------------------------------------------------------
 
 TEST_F(Integers, ArgumentAccess) {
-    struct Case { i128 v; std::int32_t as_long; bool fits; };
+    struct Case {
+        i128 v;
+        std::int32_t as_long;
+        bool fits;
+    };
     const Case cases[] = {
-        {0, 0, true}, {-1, -1, true}, {65535, 65535, true}, {65536, 65536, true},
-        {2147483647, 2147483647, true}, {-2147483647, -2147483647, true},
-        {2147483648LL, 0, false}, {-2147483648LL, 0, false}, {static_cast<i128>(1) << 40, 0, false},
+        {0, 0, true},
+        {-1, -1, true},
+        {65535, 65535, true},
+        {65536, 65536, true},
+        {2147483647, 2147483647, true},
+        {-2147483647, -2147483647, true},
+        {2147483648LL, 0, false},
+        {-2147483648LL, 0, false},
+        {static_cast<i128>(1) << 40, 0, false},
     };
     for (const Case& c : cases) {
         std::int32_t got = 12345;
@@ -566,10 +624,18 @@ TEST_F(Integers, ArgumentAccess) {
     EXPECT_FALSE(int_to_long(make_char('a'), &dummy));
 
     // Two's complement: Digits then the sign Digit, no redundant top Digits.
-    struct Twos { i128 v; std::vector<Digit> want; };
+    struct Twos {
+        i128 v;
+        std::vector<Digit> want;
+    };
     const Twos twos[] = {
-        {0, {0x0000}}, {5, {5, 0x0000}}, {65535, {0xFFFF, 0x0000}}, {-1, {0xFFFF}},
-        {-2, {0xFFFE, 0xFFFF}}, {-65535, {0x0001, 0xFFFF}}, {-65536, {0x0000, 0xFFFF}},
+        {0, {0x0000}},
+        {5, {5, 0x0000}},
+        {65535, {0xFFFF, 0x0000}},
+        {-1, {0xFFFF}},
+        {-2, {0xFFFE, 0xFFFF}},
+        {-65535, {0x0001, 0xFFFF}},
+        {-65536, {0x0000, 0xFFFF}},
         {-65537, {0xFFFF, 0xFFFE, 0xFFFF}},
         {-(static_cast<i128>(1) << 32), {0x0000, 0x0000, 0xFFFF}},
     };
@@ -615,13 +681,13 @@ TEST_F(SmallHeap, ScratchCursorsCarveWithinTheAreas) {
     ASSERT_EQ(first, scratch_b);
     Digit* second = scratch_carve(&b, 6000);
     EXPECT_EQ(second, scratch_b + 10000);
-    EXPECT_EQ(scratch_carve(&b, 1), nullptr);     // exactly full
+    EXPECT_EQ(scratch_carve(&b, 1), nullptr);  // exactly full
     EXPECT_EQ(scratch_room(&b), 0);
     EXPECT_NE(scratch_carve(&b, 0), nullptr);
 
     ScratchCursor c = scratch_open_at(scratch_region_b, 15999);
     EXPECT_EQ(scratch_carve(&c, 2), nullptr);
-    EXPECT_EQ(scratch_room(&c), 1);              // a failed carve changes nothing
+    EXPECT_EQ(scratch_room(&c), 1);  // a failed carve changes nothing
     EXPECT_EQ(scratch_carve(&c, 1), scratch_b + 15999);
     ScratchCursor beyond = scratch_open_at(scratch_region_b, 20000);
     EXPECT_EQ(scratch_room(&beyond), 0);
@@ -648,13 +714,17 @@ bool digits_are(Value v, int len, Digit w, Digit top, bool negative = false) {
 // scratch_a: scratch_a_words Digits.  Every builtin computes with it or
 // refuses with "arithmetic overflow"; none writes past an area.
 TEST_F(SmallHeap, LongestReachableOperands) {
-    const int longest = scratch_a_words;   // 7064 Digits
-    arg_push(power_of_two(16 * (longest - 1) - 1));        // longest - 1 Digits, top 0x8000
-    arg_push(call(plus_symbol, {arg_at(0), arg_at(0)}));   // 2^(16 (longest - 1)): longest Digits
+    const int longest = scratch_a_words;  // 7064 Digits
+    arg_push(power_of_two(16 * (longest - 1) - 1));  // longest - 1 Digits, top 0x8000
+    arg_push(call(plus_symbol, {arg_at(0), arg_at(0)}));  // 2^(16 (longest - 1)): longest Digits
     ASSERT_TRUE(digits_are(arg_at(0), longest, 0, 1));
     EXPECT_EQ(take_errors(), "");
 
-    struct Refused { Value sym; std::vector<Value> args; const char* text; };
+    struct Refused {
+        Value sym;
+        std::vector<Value> args;
+        const char* text;
+    };
     const Refused refused[] = {
         {plus_symbol, {arg_at(0), make_fixnum(1)}, "+: arithmetic overflow\n"},
         {minus_symbol, {make_small_int(-1), arg_at(0)}, "-: arithmetic overflow\n"},
@@ -693,8 +763,12 @@ TEST_F(SmallHeap, LongestReachableOperands) {
 
 // Longer operands than any program can make still cannot overrun the room.
 TEST_F(SmallHeap, OperandsBeyondTheRoomAreRefused) {
-    arg_push(power_of_two(16 * 14999));                 // 15000 Digits, 7501 cells
-    struct Refused { Value sym; std::vector<Value> args; const char* text; };
+    arg_push(power_of_two(16 * 14999));  // 15000 Digits, 7501 cells
+    struct Refused {
+        Value sym;
+        std::vector<Value> args;
+        const char* text;
+    };
     const Refused refused[] = {
         {div_symbol, {arg_at(0), make_fixnum(3)}, "div: arithmetic overflow\n"},
         {isqrt_symbol, {arg_at(0)}, "isqrt: arithmetic overflow\n"},

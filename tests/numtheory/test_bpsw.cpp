@@ -53,9 +53,9 @@ TEST(Bpsw, AgreesWithSieveBelowOneMillion) {
 // Strong pseudoprimes to base 2 (the last three to every prime base up to
 // 37 or 41): the base-2 round passes them, the Lucas round must not.
 TEST(Bpsw, StrongBase2PseudoprimesFailTheLucasRound) {
-    for (const char* s : {"2047", "3277", "4033", "4681", "8321", "15841", "29341", "42799", "49141", "52633",
-                          "3215031751", "2152302898747", "3825123056546413051", "318665857834031151167461",
-                          "3317044064679887385961981"}) {
+    for (const char* s :
+         {"2047", "3277", "4033", "4681", "8321", "15841", "29341", "42799", "49141", "52633", "3215031751",
+          "2152302898747", "3825123056546413051", "318665857834031151167461", "3317044064679887385961981"}) {
         Nat x = from_decimal(s);
         for (bool limbs : {false, true}) {
             EXPECT_TRUE(bpsw_base2_round(x.data(), int(x.size()), limbs)) << s;
@@ -68,8 +68,8 @@ TEST(Bpsw, StrongBase2PseudoprimesFailTheLucasRound) {
 // Strong Lucas pseudoprimes with Selfridge's parameters: the Lucas round
 // passes them, the base-2 round must not.
 TEST(Bpsw, StrongLucasPseudoprimesFailTheBase2Round) {
-    for (std::uint64_t v : {5459ull, 5777ull, 10877ull, 16109ull, 18971ull, 22499ull, 24569ull, 25199ull,
-                            40309ull, 58519ull, 75077ull, 97439ull, 100127ull, 113573ull, 115639ull, 130139ull}) {
+    for (std::uint64_t v : {5459ull, 5777ull, 10877ull, 16109ull, 18971ull, 22499ull, 24569ull, 25199ull, 40309ull,
+                            58519ull, 75077ull, 97439ull, 100127ull, 113573ull, 115639ull, 130139ull}) {
         Nat x = from_u64(v);
         for (bool limbs : {false, true}) {
             EXPECT_TRUE(bpsw_lucas_round(x.data(), int(x.size()), limbs)) << v;
@@ -96,21 +96,20 @@ TEST(Bpsw, OneWordAndLimbRingsAgree) {
 
 TEST(Bpsw, KnownPrimesAndComposites) {
     for (int p : {61, 89, 107, 127, 521, 607, 1279, 2203}) EXPECT_TRUE(prime(mersenne(p))) << p;
-    for (int c : {67, 101, 257, 1061}) EXPECT_FALSE(prime(mersenne(c))) << c;   // composite Mersenne numbers
+    for (int c : {67, 101, 257, 1061}) EXPECT_FALSE(prime(mersenne(c))) << c;  // composite Mersenne numbers
     // The smallest Carmichael numbers with 3, 4, ... 14 prime factors, a square of a prime, a product of two large primes.
     for (const char* s : {"561", "41041", "825265", "321197185", "5394826801", "232250619601", "9746347772161",
-                          "1436697831295441", "60977817398996785", "7156857700403137441",
-                          "1791562810662585767521", "87674969936234821377601",
-                          "170141183460469231731687303715884105727"}) {
+                          "1436697831295441", "60977817398996785", "7156857700403137441", "1791562810662585767521",
+                          "87674969936234821377601", "170141183460469231731687303715884105727"}) {
         Nat x = from_decimal(s);
-        bool want = std::string(s) == "170141183460469231731687303715884105727";   // 2^127 - 1
+        bool want = std::string(s) == "170141183460469231731687303715884105727";  // 2^127 - 1
         EXPECT_EQ(prime(x), want) << s;
     }
     Nat m = mersenne(127), sq(2 * m.size(), 0);
     sq.resize(std::size_t(nat_mul(m.data(), int(m.size()), m.data(), int(m.size()), sq.data(), nullptr)));
-    EXPECT_FALSE(prime(sq));   // a square has no Selfridge D: the search must stop
-    EXPECT_TRUE(prime(from_decimal("18446744073709551557")));   // 2^64 - 59
-    EXPECT_TRUE(prime(from_decimal("18446744073709551629")));   // 2^64 + 13
+    EXPECT_FALSE(prime(sq));  // a square has no Selfridge D: the search must stop
+    EXPECT_TRUE(prime(from_decimal("18446744073709551557")));  // 2^64 - 59
+    EXPECT_TRUE(prime(from_decimal("18446744073709551629")));  // 2^64 + 13
     EXPECT_FALSE(prime(from_decimal("18446744073709551617")));  // 2^64 + 1
 }
 

@@ -162,10 +162,10 @@ TEST(ModPow, FastReductionAroundItsCutOver) {
 }
 
 TEST(ModPow, EdgeCases) {
-    EXPECT_EQ(hex(do_pow({3}, {}, {1})), "0001");      // x^0 mod 1 = 1
-    EXPECT_EQ(hex(do_pow({3}, {5}, {1})), "0");        // 3^5 mod 1 = 0
+    EXPECT_EQ(hex(do_pow({3}, {}, {1})), "0001");  // x^0 mod 1 = 1
+    EXPECT_EQ(hex(do_pow({3}, {5}, {1})), "0");  // 3^5 mod 1 = 0
     EXPECT_EQ(hex(do_pow({}, {5}, {7})), "0");
-    EXPECT_EQ(hex(do_pow({7}, {5}, {7})), "0");        // base a multiple of m
+    EXPECT_EQ(hex(do_pow({7}, {5}, {7})), "0");  // base a multiple of m
     EXPECT_EQ(hex(do_pow({2}, {10}, {7})), "0002");
 }
 
@@ -211,14 +211,14 @@ TEST(ModPow, ProductOfPowersIdentityOnLargeOperands) {
 
 TEST(ModPow, MontgomeryInverse) {
     for (std::uint64_t m0 : {1ull, 3ull, 0xFFFFFFFFFFFFFFFFull, 0x123456789ABCDEF1ull}) {
-        EXPECT_EQ(m0 * mont_neg_inverse(m0), ~0ull) << m0;   // m0 · (−m0^-1) ≡ −1
+        EXPECT_EQ(m0 * mont_neg_inverse(m0), ~0ull) << m0;  // m0 · (−m0^-1) ≡ −1
     }
 }
 
 // --- Jacobi ---------------------------------------------------------------------------
 
 namespace {
-int ref_jacobi(std::int64_t a, std::uint64_t m) {   // m odd, by factoring m
+int ref_jacobi(std::int64_t a, std::uint64_t m) {  // m odd, by factoring m
     int r = 1;
     std::uint64_t n = m;
     for (std::uint64_t p = 3; p * p <= n || n > 1; p += 2) {
@@ -259,7 +259,11 @@ TEST(Jacobi, MatchesEulerCriterionReference) {
 }
 
 TEST(Jacobi, KnownValues) {
-    struct Case { std::int64_t a; std::uint64_t m; int want; } cases[] = {
+    struct Case {
+        std::int64_t a;
+        std::uint64_t m;
+        int want;
+    } cases[] = {
         {2, 7, 1}, {3, 7, -1}, {-1, 7, -1}, {6, 9, 0}, {0, 1, 0}, {5, 1, 1}, {-1, 5, 1},
     };
     for (auto c : cases) {
@@ -371,27 +375,40 @@ TEST(InverseCofactor, SameCofactorAsTheStepwiseLoop) {
         for (int shape = 0; shape < 6; ++shape) {
             Num x, y;
             switch (shape) {
-                case 0: x = random_nat(g, len + 1); y = random_nat(g, len); break;
-                case 1: {  // consecutive Fibonacci numbers of about len Digits
-                    Num f0{1}, f1{1};
-                    while (int(f1.size()) < len) {
-                        Num f2 = ref_add(f1, f0);
-                        f0 = f1;
-                        f1 = f2;
-                    }
-                    x = f1;
-                    y = f0;
-                    break;
+            case 0:
+                x = random_nat(g, len + 1);
+                y = random_nat(g, len);
+                break;
+            case 1: {  // consecutive Fibonacci numbers of about len Digits
+                Num f0{1}, f1{1};
+                while (int(f1.size()) < len) {
+                    Num f2 = ref_add(f1, f0);
+                    f0 = f1;
+                    f1 = f2;
                 }
-                case 2: y = random_nat(g, len); x = ref_mul(y, random_nat(g, 3)); break;
-                case 3: x = random_nat(g, len); y = ref_add(x, Num{1}); break;
-                case 4: {
-                    Num f = random_nat(g, len / 2 + 1);
-                    x = ref_mul(random_nat(g, len / 2 + 1), f);
-                    y = ref_mul(random_nat(g, len / 2 + 1), f);
-                    break;
-                }
-                default: x = Num(len + 2, 0xFFFF); y = Num(len, 0xFFFF); y[0] = 0xFFFD; break;
+                x = f1;
+                y = f0;
+                break;
+            }
+            case 2:
+                y = random_nat(g, len);
+                x = ref_mul(y, random_nat(g, 3));
+                break;
+            case 3:
+                x = random_nat(g, len);
+                y = ref_add(x, Num{1});
+                break;
+            case 4: {
+                Num f = random_nat(g, len / 2 + 1);
+                x = ref_mul(random_nat(g, len / 2 + 1), f);
+                y = ref_mul(random_nat(g, len / 2 + 1), f);
+                break;
+            }
+            default:
+                x = Num(len + 2, 0xFFFF);
+                y = Num(len, 0xFFFF);
+                y[0] = 0xFFFD;
+                break;
             }
             norm(x);
             norm(y);
@@ -509,9 +526,21 @@ TEST(TrialFactor16, SmallestPrimeFactorInRange) {
 }
 
 TEST(Prime32, Verdicts) {
-    struct Case { std::uint64_t x; int want; } cases[] = {
-        {0, 0}, {1, 0}, {2, 1}, {7, 1}, {65537, 1}, {65536, 0}, {4294967291ull, 1},
-        {4294967295ull, 0}, {4294967296ull, -1}, {65521ull * 65521ull, 0}, {3215031751ull, 0},
+    struct Case {
+        std::uint64_t x;
+        int want;
+    } cases[] = {
+        {0, 0},
+        {1, 0},
+        {2, 1},
+        {7, 1},
+        {65537, 1},
+        {65536, 0},
+        {4294967291ull, 1},
+        {4294967295ull, 0},
+        {4294967296ull, -1},
+        {65521ull * 65521ull, 0},
+        {3215031751ull, 0},
     };
     for (auto c : cases) {
         Num x = from_u64(c.x);
@@ -553,7 +582,7 @@ TEST(StrongProbablePrime, PrimesPassEveryBase) {
 TEST(StrongProbablePrime, PseudoprimesAndComposites) {
     // A composite Mersenne number 2^p − 1 (p prime) is a strong pseudoprime
     // to base 2 but not to base 3.
-    Num m37 = pow2_minus(37, 1);   // 223 · 616318177
+    Num m37 = pow2_minus(37, 1);  // 223 · 616318177
     force_base(2);
     EXPECT_EQ(spp(m37), 1);
     force_base(3);
@@ -571,11 +600,11 @@ TEST(StrongProbablePrime, PseudoprimesAndComposites) {
             force_base(base);
             composite += spp(x) == 0;
         }
-        EXPECT_GE(composite, 28) << c;   // at most a quarter of the bases lie
+        EXPECT_GE(composite, 28) << c;  // at most a quarter of the bases lie
         break;
     }
     // Even x: s = 0 and b^(x−1) mod x is neither 1 nor x − 1.
-    Num even{0, 0, 0, 0, 1};   // 2^64
+    Num even{0, 0, 0, 0, 1};  // 2^64
     force_base(5);
     EXPECT_EQ(spp(even), 0);
 }
@@ -597,7 +626,8 @@ TEST(Random, StepsFollowTheRecurrence) {
         random_state[3] = 1;
         random_step(3);
         std::uint64_t want = ((s + 57777) * 56857) & ((1ull << 48) - 1);
-        std::uint64_t got = random_state[0] | std::uint64_t(random_state[1]) << 16 | std::uint64_t(random_state[2]) << 32;
+        std::uint64_t got =
+            random_state[0] | std::uint64_t(random_state[1]) << 16 | std::uint64_t(random_state[2]) << 32;
         ASSERT_EQ(got, want);
         ASSERT_EQ(random_state[3], 1);
         // k = 2: the low 32 bits modulo 2^32, s2 keeps the product's carry.
@@ -616,8 +646,14 @@ TEST(Random, StepsFollowTheRecurrence) {
 // --- cf sizes ---------------------------------------------------------------------------------
 
 TEST(CfSizes, FactorBaseAndEarlyAbortBounds) {
-    struct Case { std::int32_t bits; int e, F, B0; } cases[] = {
-        {60, 9, 143, 29}, {40, 3, 47, 16}, {20, 3, 47, 16}, {67, 11, 175, 32},
+    struct Case {
+        std::int32_t bits;
+        int e, F, B0;
+    } cases[] = {
+        {60, 9, 143, 29},
+        {40, 3, 47, 16},
+        {20, 3, 47, 16},
+        {67, 11, 175, 32},
     };
     for (auto c : cases) {
         int len = (c.bits + 15) / 16;

@@ -88,9 +88,14 @@ TEST(PrintInteger, DigitsMatchReferenceInEveryBase) {
             std::vector<Digit> x(len);
             for (int i = 0; i < len; ++i) {
                 switch (rng() % 4) {
-                case 0: x[i] = 0; break;
-                case 1: x[i] = 0xFFFF; break;
-                default: x[i] = static_cast<Digit>(rng());
+                case 0:
+                    x[i] = 0;
+                    break;
+                case 1:
+                    x[i] = 0xFFFF;
+                    break;
+                default:
+                    x[i] = static_cast<Digit>(rng());
                 }
             }
             if (x.back() == 0) x.back() = 1;
@@ -153,8 +158,12 @@ TEST(PrintInteger, GroupsWidthsPrefixesAndLeadingZeros) {
 
 TEST(PrintInteger, DefaultGroupsAndPrefixes) {
     fresh_runtime();
-    struct Case { int base; bool is_long; int group; };
-    const Case cases[] = {{2, false, 8}, {2, true, 8}, {8, false, 5}, {8, true, 5},
+    struct Case {
+        int base;
+        bool is_long;
+        int group;
+    };
+    const Case cases[] = {{2, false, 8},   {2, true, 8},  {8, false, 5},  {8, true, 5},
                           {10, false, 10}, {10, true, 5}, {16, false, 8}, {16, true, 4}};
     for (const Case& c : cases) EXPECT_EQ(default_group(c.base, c.is_long), c.group) << c.base;
     EXPECT_STREQ(base_prefix(16), "0x");
@@ -162,7 +171,7 @@ TEST(PrintInteger, DefaultGroupsAndPrefixes) {
     EXPECT_STREQ(base_prefix(2), "0y");
     EXPECT_STREQ(base_prefix(10), "");
     EXPECT_EQ(set_print_base(16), 16);
-    EXPECT_EQ(set_print_base(3), 16);   // refused, unchanged
+    EXPECT_EQ(set_print_base(3), 16);  // refused, unchanged
     EXPECT_EQ(set_print_base(10), 10);
 }
 
@@ -181,7 +190,7 @@ TEST(PrintInteger, LongNumbersWrapBetweenChunks) {
         for (size_t i = 0; i <= got.size(); ++i) {
             if (i == got.size() || got[i] == '\n') {
                 size_t len = i - line_start;
-                EXPECT_LE(len, 78u) << "group " << group;   // put_token breaks before max_column - len
+                EXPECT_LE(len, 78u) << "group " << group;  // put_token breaks before max_column - len
                 if (group > 1 && i < got.size()) { EXPECT_EQ(got[i - 1], '_') << "a group was split"; }
                 line_start = i + 1;
             } else if (got[i] != '_') {
@@ -193,16 +202,22 @@ TEST(PrintInteger, LongNumbersWrapBetweenChunks) {
 }
 
 TEST(DigitsText, PointPlacementShiftAndTruncation) {
-    struct Case { const char* digits; std::int32_t x; int a; bool neg; const char* expect; };
+    struct Case {
+        const char* digits;
+        std::int32_t x;
+        int a;
+        bool neg;
+        const char* expect;
+    };
     const Case cases[] = {
         {"141421356", -8, 8, false, "1.41421356"},
         {"123450000", -5, 5, false, "1234.50000"},
         {"100000000", -11, 11, false, "0.00100000000"},
-        {"15", -1, 3, false, "1.500"},      // zeros appended
-        {"123456", -6, 2, false, "0.12"},   // lowest digits dropped, not rounded
-        {"625", -4, 1, false, "0.0"},       // everything dropped
-        {"25", 2, 1, true, "-2500.0"},      // positive exponent
-        {"", 0, 3, false, "0.000"},         // zero
+        {"15", -1, 3, false, "1.500"},  // zeros appended
+        {"123456", -6, 2, false, "0.12"},  // lowest digits dropped, not rounded
+        {"625", -4, 1, false, "0.0"},  // everything dropped
+        {"25", 2, 1, true, "-2500.0"},  // positive exponent
+        {"", 0, 3, false, "0.000"},  // zero
         {"7", 0, 1, true, "-7.0"},
     };
     for (const Case& c : cases) {
@@ -240,17 +255,33 @@ TEST(FloatText, GeneralExponentialAndFixedForms) {
     float_prec = 2;
     // Each float is made right before it is printed (any constructor may
     // collect and move the others).
-    struct Case { const char* name; Value (*make)(); NumberFormat f; const char* expect; };
+    struct Case {
+        const char* name;
+        Value (*make)();
+        NumberFormat f;
+        const char* expect;
+    };
     const Case cases[] = {
-        {"sqrt 2", [] { return float_of(2, 0, {0xF333, 0xB504}, -31); }, float_fmt('G', 0, 9), "1.41421356"},
+        {"sqrt 2",
+         [] {
+             return float_of(2, 0, {0xF333, 0xB504}, -31);
+         },
+         float_fmt('G', 0, 9), "1.41421356"},
         {"1.5", [] { return float_of(2, 0, {3}, -1); }, float_fmt('G', 0, 9), "1.50000000"},
         {"-1.5", [] { return float_of(2, 0xFF, {3}, -1); }, float_fmt('G', 0, 9), "-1.50000000"},
         {"1234.5", [] { return float_of(2, 0, {2469}, -1); }, float_fmt('G', 0, 9), "1234.50000"},
         // 0x83126E97 x 2^-41 = 0.000999999999767...: the rounding carries.
-        {"0.001", [] { return float_of(2, 0, {0x6E97, 0x8312}, -41); }, float_fmt('G', 0, 9), "0.00100000000"},
+        {"0.001",
+         [] {
+             return float_of(2, 0, {0x6E97, 0x8312}, -41);
+         },
+         float_fmt('G', 0, 9), "0.00100000000"},
         {"2^70", [] { return float_of(2, 0, {1}, 70); }, float_fmt('G', 0, 9), "1.18059162E21"},
-        {"1e20 double", [] { return float_of(4, 0, {0xD631, 0x75E2, 0x56BC}, 20); }, float_fmt('G', 0, 18),
-         "1.00000000000000000D20"},
+        {"1e20 double",
+         [] {
+             return float_of(4, 0, {0xD631, 0x75E2, 0x56BC}, 20);
+         },
+         float_fmt('G', 0, 18), "1.00000000000000000D20"},
         {"2^70 short", [] { return float_of(1, 0, {1}, 70); }, float_fmt('G', 0, 5), "1.1806S21"},
         {"zero", [] { return make_float_zero(2); }, float_fmt('G', 0, 9), "0.0"},
         {"E 1.5 w20", [] { return float_of(2, 0, {3}, -1); }, float_fmt('E', 20, 9), "    1.50000000E+0000"},

@@ -38,7 +38,8 @@ std::string printed(Value v, bool readable) {
 Value vector_of(const std::vector<Value>& items) {
     for (Value v : items) work_push(v);
     Value vec = make_vector(static_cast<int>(items.size()));
-    for (size_t i = 0; i < items.size(); ++i) value_address(vec)[1 + i] = work_top[-(static_cast<int>(items.size()) - 1 - static_cast<int>(i))];
+    for (size_t i = 0; i < items.size(); ++i)
+        value_address(vec)[1 + i] = work_top[-(static_cast<int>(items.size()) - 1 - static_cast<int>(i))];
     work_top -= items.size();
     return vec;
 }
@@ -61,7 +62,12 @@ TEST(PrintValue, ReadableAndPlainFormsOfEveryKind) {
     // Each value is made right before it is printed: any constructor may
     // collect (every time under QALDOR_GC_STRESS), so none is held across
     // the making of another.
-    struct Case { const char* name; Value (*make)(); const char* readable; const char* plain; };
+    struct Case {
+        const char* name;
+        Value (*make)();
+        const char* readable;
+        const char* plain;
+    };
     const Case cases[] = {
         {"string", [] { return make_string_text("abc"); }, "\"abc\"", "abc"},
         {"empty string", [] { return make_string_text(""); }, "\"\"", ""},
@@ -74,12 +80,19 @@ TEST(PrintValue, ReadableAndPlainFormsOfEveryKind) {
         {"false", [] { return false_value; }, "false", "false"},
         {"fixnum", [] { return make_fixnum(42); }, "42", "42"},
         {"negative", [] { return make_small_int(-7); }, "-7", "-7"},
-        {"byte string", [] { return bytes_of({1, 2, 3, 4, 5}); }, "$0102_0304_05", "0102_0304_05"},
+        {"byte string",
+         [] {
+             return bytes_of({1, 2, 3, 4, 5});
+         },
+         "$0102_0304_05", "0102_0304_05"},
         {"empty byte string", [] { return bytes_of({}); }, "$", ""},
         {"empty vector", [] { return make_vector(0); }, "()", "()"},
         {"one element", [] { return vector_of({make_fixnum(5)}); }, "{5}", "{5}"},
-        {"vector", [] { return vector_of({make_fixnum(1), make_fixnum(2), make_fixnum(3)}); }, "(1, 2, 3)",
-         "(1, 2, 3)"},
+        {"vector",
+         [] {
+             return vector_of({make_fixnum(1), make_fixnum(2), make_fixnum(3)});
+         },
+         "(1, 2, 3)", "(1, 2, 3)"},
         {"record",
          [] {
              Cell cells[3] = {zero_value, make_fixnum(1), make_fixnum(2)};
@@ -124,7 +137,7 @@ TEST(PrintValue, UnknownKindsUseTheObjectForm) {
     Value rec = make_object_plus1(tag_record, 2, target_cells);
     work_push(rec);
     Cell ptr_cells[3] = {zero_value, nil_value, nil_value};
-    Value ptr = make_object_plus1(tag_pointer, 2, ptr_cells);   // may move rec
+    Value ptr = make_object_plus1(tag_pointer, 2, ptr_cells);  // may move rec
     rec = work_pop();
     value_address(ptr)[2] = rec;
     std::snprintf(expect, sizeof expect, "<PTR^%X>",
@@ -135,7 +148,12 @@ TEST(PrintValue, UnknownKindsUseTheObjectForm) {
 // A tuple is a formatted value: [value, width, base, group, digits].
 TEST(PrintValue, FormattedValuesApplyTheirFields) {
     fresh_runtime();
-    struct Case { const char* name; std::vector<Value> cells; bool string_value; const char* expect; };
+    struct Case {
+        const char* name;
+        std::vector<Value> cells;
+        bool string_value;
+        const char* expect;
+    };
     const Case cases[] = {
         {"width", {make_fixnum(5), make_small_int(4)}, false, "   5"},
         {"left width", {make_fixnum(5), make_small_int(-4)}, false, "5   "},

@@ -16,7 +16,11 @@ void fresh_runtime(long memory_kb = 0) { test_fresh_runtime(memory_kb); }
 }  // namespace
 
 TEST(Format, Directives) {
-    struct Case { const char* format; std::intptr_t a, b; const char* want; };
+    struct Case {
+        const char* format;
+        std::intptr_t a, b;
+        const char* want;
+    };
     static const char loaded[] = "loaded file";
     const Case cases[] = {
         {"error in line <= ~D of ~A", 3, reinterpret_cast<std::intptr_t>(loaded), "error in line <= 3 of loaded file"},
@@ -53,7 +57,7 @@ TEST(Output, WrappingAndTokens) {
 
     TempStream u;
     put_text(u.stream, std::string(76, 'y').c_str());
-    put_token(u.stream, "abc", 3);   // would end at column 79: moves down
+    put_token(u.stream, "abc", 3);  // would end at column 79: moves down
     EXPECT_EQ(u.text(), std::string(76, 'y') + "\nabc");
     EXPECT_EQ(stream_column(u.stream), 3);
     fresh_line(u.stream);
@@ -64,7 +68,7 @@ TEST(Output, WrappingAndTokens) {
     put_text(w.stream, "ab\ncd");
     EXPECT_EQ(stream_column(w.stream), 2);
     for (int i = 0; i < 78; ++i) put_char(w.stream, 'z');
-    EXPECT_EQ(stream_column(w.stream), 1);   // wrapped after column 79
+    EXPECT_EQ(stream_column(w.stream), 1);  // wrapped after column 79
 }
 
 TEST(Output, PadAndCopyHelpers) {

@@ -43,25 +43,19 @@ struct IntCase {
     const char* text;
     int token;
     int used;
-    int sign;            // 0 or 255
+    int sign;  // 0 or 255
     const char* digits;  // reference text of the value
     int base;
 };
 
 TEST(ScanNumberText, IntegerForms) {
     const IntCase cases[] = {
-        {"31", TOK_INTEGER, 2, 0, "31", 10},
-        {"  -12 abc", TOK_INTEGER, 5, 255, "12", 10},
-        {"+ 7", TOK_INTEGER, 3, 0, "7", 10},
-        {"0x1F", TOK_INTEGER, 4, 0, "1f", 16},
-        {"0X1f;", TOK_INTEGER, 4, 0, "1f", 16},
-        {"0o17", TOK_INTEGER, 4, 0, "17", 8},
-        {"0y11111", TOK_INTEGER, 7, 0, "11111", 2},
-        {"1_000_000", TOK_INTEGER, 9, 0, "1000000", 10},
-        {"65536", TOK_INTEGER, 5, 0, "65536", 10},
-        {"1..10", TOK_INTEGER, 1, 0, "1", 10},
-        {"2.", TOK_INTEGER, 1, 0, "2", 10},
-        {"0", TOK_INTEGER, 1, 0, "0", 10},
+        {"31", TOK_INTEGER, 2, 0, "31", 10},        {"  -12 abc", TOK_INTEGER, 5, 255, "12", 10},
+        {"+ 7", TOK_INTEGER, 3, 0, "7", 10},        {"0x1F", TOK_INTEGER, 4, 0, "1f", 16},
+        {"0X1f;", TOK_INTEGER, 4, 0, "1f", 16},     {"0o17", TOK_INTEGER, 4, 0, "17", 8},
+        {"0y11111", TOK_INTEGER, 7, 0, "11111", 2}, {"1_000_000", TOK_INTEGER, 9, 0, "1000000", 10},
+        {"65536", TOK_INTEGER, 5, 0, "65536", 10},  {"1..10", TOK_INTEGER, 1, 0, "1", 10},
+        {"2.", TOK_INTEGER, 1, 0, "2", 10},         {"0", TOK_INTEGER, 1, 0, "0", 10},
     };
     for (const IntCase& c : cases) {
         int used = -1;
@@ -84,16 +78,15 @@ TEST(ScanNumberText, Rejected) {
 
 // Floats: mantissa digits without trailing zeros and the decimal exponent.
 TEST(ScanNumberText, FloatRecord) {
-    struct FloatCase { const char* text; const char* mantissa; int exponent; int precision; };
+    struct FloatCase {
+        const char* text;
+        const char* mantissa;
+        int exponent;
+        int precision;
+    };
     const FloatCase cases[] = {
-        {"1.5", "15", -1, 0},
-        {"1.500", "15", -1, 0},
-        {"1.5d0", "15", -1, 4},
-        {"1.5x3", "15", 2, 12},
-        {"1.5s-2", "15", -3, 1},
-        {"12.0l+1", "12", 1, 8},
-        {"0.001f0", "1", -3, 2},
-        {"100.0", "1", 2, 0},
+        {"1.5", "15", -1, 0},    {"1.500", "15", -1, 0},  {"1.5d0", "15", -1, 4},  {"1.5x3", "15", 2, 12},
+        {"1.5s-2", "15", -3, 1}, {"12.0l+1", "12", 1, 8}, {"0.001f0", "1", -3, 2}, {"100.0", "1", 2, 0},
     };
     for (const FloatCase& c : cases) {
         int used = -1;
