@@ -301,6 +301,23 @@ int nat_rsub(Digit* x, int m, const Digit* y, int n) {
     return n;
 }
 
+// The product of two Digit arrays in limbs, taken from the arena (the caller
+// restores arena_top); a square is converted once.
+static Limb* limb_product(const Digit* x, int m, const Digit* y, int n) {
+    Limb* a = take((m + 3) / 4);
+    int an = to_limbs(a, x, m);
+    const Limb* b = a;
+    int bn = an;
+    if (x != y || m != n) {
+        Limb* bb = take((n + 3) / 4);
+        bn = to_limbs(bb, y, n);
+        b = bb;
+    }
+    Limb* r = take(std::size_t(an) + bn);
+    lmul(r, a, an, b, bn);
+    return r;
+}
+
 int nat_mul(const Digit* x, int m, const Digit* y, int n, Digit* dst, Digit* work) {
     if (m <= 0 || n <= 0) return 0;
     if (n == 1) return nat_mul_word(x, m, y[0], dst);
@@ -331,17 +348,7 @@ int nat_mul(const Digit* x, int m, const Digit* y, int n, Digit* dst, Digit* wor
         return dst[len - 1] == 0 ? len - 1 : len;
     }
     std::size_t mark = arena_top;
-    Limb* a = take((m + 3) / 4);
-    int an = to_limbs(a, x, m);
-    const Limb* b = a;
-    int bn = an;
-    if (x != y || m != n) {
-        Limb* bb = take((n + 3) / 4);
-        bn = to_limbs(bb, y, n);
-        b = bb;
-    }
-    Limb* r = take(std::size_t(an) + bn);
-    lmul(r, a, an, b, bn);
+    Limb* r = limb_product(x, m, y, n);
     // The product is below 65536^(m+n): exactly m + n Digits, the top maybe 0.
     std::memcpy(dst, r, std::size_t(m + n) * 2);
     arena_top = mark;
@@ -398,17 +405,7 @@ int nat_mul_high(int k, const Digit* x, int m, const Digit* y, int n, Digit* dst
     if (m <= 0 || n <= 0 || m + n <= k) return 0;
     if (k < 0) k = 0;
     std::size_t mark = arena_top;
-    Limb* a = take((m + 3) / 4);
-    int an = to_limbs(a, x, m);
-    const Limb* b = a;
-    int bn = an;
-    if (x != y || m != n) {
-        Limb* bb = take((n + 3) / 4);
-        bn = to_limbs(bb, y, n);
-        b = bb;
-    }
-    Limb* r = take(std::size_t(an) + bn);
-    lmul(r, a, an, b, bn);
+    Limb* r = limb_product(x, m, y, n);
     int len = m + n - k;
     std::memcpy(dst, reinterpret_cast<const unsigned char*>(r) + 2 * std::size_t(k), std::size_t(len) * 2);
     arena_top = mark;
