@@ -31,6 +31,155 @@ inline int store_word(std::uint64_t v, Digit* dst) {
     return n;
 }
 
+// The value of x[0:n) for 1 <= n <= 4 as one limb, read without touching
+// x[n]: two 32-bit loads, the second ending at x[n-1]; where they overlap
+// they hold the same Digits, so the or is exact.
+inline Limb load_short(const Digit* x, int n) {
+    if (n < 2) return x[0];
+    std::uint32_t lo, hi;
+    std::memcpy(&lo, x, 4);
+    std::memcpy(&hi, x + n - 2, 4);
+    return lo | (Limb(hi) << (16 * (n - 2)));
+}
+
+// dst[0:n) = the low n Digits of v (1 <= n <= 4), the same way.
+inline void store_short(Digit* dst, int n, Limb v) {
+    if (n < 2) {
+        dst[0] = Digit(v);
+        return;
+    }
+    std::uint32_t lo = std::uint32_t(v), hi = std::uint32_t(v >> (16 * (n - 2)));
+    std::memcpy(dst, &lo, 4);
+    std::memcpy(dst + n - 2, &hi, 4);
+}
+
+// a[0:ceil(n/4)) = x[0:n) for 1 <= n <= 16, the top limb zero-padded.
+// Straight-line code: the compiler turns copy loops into a memcpy, whose
+// set-up costs more than these few moves.
+inline int load_limbs_short(Limb* a, const Digit* x, int n) {
+    if (n <= 4) {
+        a[0] = load_short(x, n);
+        return 1;
+    }
+    const int an = (n + 3) / 4;
+    // The last four Digits, shifted down past those in the limb below.
+    const Limb top = load4(x + n - 4) >> (16 * (4 * an - n));
+    a[0] = load4(x);
+    switch (an) {
+    case 2: a[1] = top; break;
+    case 3: a[1] = load4(x + 4); a[2] = top; break;
+    default: a[1] = load4(x + 4); a[2] = load4(x + 8); a[3] = top; break;
+    }
+    return an;
+}
+
+// dst[0:len) = the low len Digits of r[0:8) (4 <= len <= 32).
+inline void store_limbs_short(Digit* dst, int len, const Limb* r) {
+    switch (len / 4) {
+    case 8: store4(dst + 28, r[7]); [[fallthrough]];
+    case 7: store4(dst + 24, r[6]); [[fallthrough]];
+    case 6: store4(dst + 20, r[5]); [[fallthrough]];
+    case 5: store4(dst + 16, r[4]); [[fallthrough]];
+    case 4: store4(dst + 12, r[3]); [[fallthrough]];
+    case 3: store4(dst + 8, r[2]); [[fallthrough]];
+    case 2: store4(dst + 4, r[1]); [[fallthrough]];
+    default: store4(dst, r[0]);
+    }
+    if (len % 4 == 0) return;
+    // The last four Digits end at dst[len-1] and start s bits into r[q].
+    const int q = (len - 4) / 4, s = 16 * ((len - 4) % 4);
+    store4(dst + len - 4, (r[q] >> s) | (r[q + 1] << (64 - s)));
+}
+
+// Products of up to four limbs each, on the stack with the loops unrolled at
+// compile time: below 16 Digits the arena, the limb copies and the row calls
+// cost more than the product itself. Both go column by column (each result
+// limb is the sum of its products, carried in three limbs c0, c1, c2), so
+// every partial sum stays in registers: mac adds one product, mac2 adds it
+// twice (the off-diagonal terms of a square). Plain mul, so no CPU check;
+// the flags never cross one asm statement.
+inline void mac(Limb& c0, Limb& c1, Limb& c2, Limb x, Limb y) {
+    Limb hi;
+    __asm__("mulq %[y]\n\t"
+            "add %%rax, %[c0]\n\t"
+            "adc %%rdx, %[c1]\n\t"
+            "adc $0, %[c2]"
+            : [c0] "+r"(c0), [c1] "+r"(c1), [c2] "+r"(c2), "+a"(x), "=d"(hi)
+            : [y] "rm"(y)
+            : "cc");
+}
+inline void mac2(Limb& c0, Limb& c1, Limb& c2, Limb x, Limb y) {
+    Limb hi;
+    __asm__("mulq %[y]\n\t"
+            "add %%rax, %[c0]\n\t"
+            "adc %%rdx, %[c1]\n\t"
+            "adc $0, %[c2]\n\t"
+            "add %%rax, %[c0]\n\t"
+            "adc %%rdx, %[c1]\n\t"
+            "adc $0, %[c2]"
+            : [c0] "+r"(c0), [c1] "+r"(c1), [c2] "+r"(c2), "+a"(x), "=d"(hi)
+            : [y] "rm"(y)
+            : "cc");
+}
+
+// r[0:AN+BN) = a * b.
+template <int AN, int BN>
+inline void mul_fixed(Limb* r, const Limb* a, const Limb* b) {
+    Limb c0 = 0, c1 = 0, c2 = 0;
+#pragma GCC unroll 8
+    for (int k = 0; k < AN + BN - 1; ++k) {
+#pragma GCC unroll 4
+        for (int i = 0; i < AN; ++i)
+            if (k - i >= 0 && k - i < BN) mac(c0, c1, c2, a[i], b[k - i]);
+        r[k] = c0;
+        c0 = c1;
+        c1 = c2;
+        c2 = 0;
+    }
+    r[AN + BN - 1] = c0;
+}
+
+// r[0:2N) = a^2.
+template <int N>
+inline void sqr_fixed(Limb* r, const Limb* a) {
+    Limb c0 = 0, c1 = 0, c2 = 0;
+#pragma GCC unroll 8
+    for (int k = 0; k < 2 * N - 1; ++k) {
+#pragma GCC unroll 4
+        for (int i = 0; i < N; ++i)
+            if (k - i > i && k - i < N) mac2(c0, c1, c2, a[i], a[k - i]);
+        if (k % 2 == 0) mac(c0, c1, c2, a[k / 2], a[k / 2]);
+        r[k] = c0;
+        c0 = c1;
+        c1 = c2;
+        c2 = 0;
+    }
+    r[2 * N - 1] = c0;
+}
+
+// r = a * b for 2 <= an <= 4, 1 <= bn <= an.
+[[gnu::always_inline]] inline void mul_short(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
+    switch (an * 4 + bn) {
+    case 9: return mul_fixed<2, 1>(r, a, b);
+    case 10: return mul_fixed<2, 2>(r, a, b);
+    case 13: return mul_fixed<3, 1>(r, a, b);
+    case 14: return mul_fixed<3, 2>(r, a, b);
+    case 15: return mul_fixed<3, 3>(r, a, b);
+    case 17: return mul_fixed<4, 1>(r, a, b);
+    case 18: return mul_fixed<4, 2>(r, a, b);
+    case 19: return mul_fixed<4, 3>(r, a, b);
+    default: return mul_fixed<4, 4>(r, a, b);
+    }
+}
+
+// r = a^2 for 2 <= an <= 4.
+[[gnu::always_inline]] inline void sqr_short(Limb* r, const Limb* a, int an) {
+    switch (an) {
+    case 2: return sqr_fixed<2>(r, a);
+    case 3: return sqr_fixed<3>(r, a);
+    default: return sqr_fixed<4>(r, a);
+    }
+}
 }  // namespace
 
 // ==== Digit loops ====================================================================
@@ -318,42 +467,52 @@ static Limb* limb_product(const Digit* x, int m, const Digit* y, int n) {
     return r;
 }
 
+// Up to 16 Digits each (four limbs), not both within one limb: the
+// unrolled products above. Kept out of nat_mul so that its one-limb path
+// does not pay for this one's registers.
+[[gnu::noinline]] static int mul_short_digits(const Digit* x, int m, const Digit* y, int n, Digit* dst) {
+    const int len = m + n;
+    Limb a[4], b[4], r[8];
+    const int an = load_limbs_short(a, x, m);
+    if (x == y && m == n) {
+        sqr_short(r, a, an);
+    } else {
+        const int bn = load_limbs_short(b, y, n);
+        if (an >= bn) mul_short(r, a, an, b, bn);
+        else mul_short(r, b, bn, a, an);
+    }
+    store_limbs_short(dst, len, r);
+    // The top Digit from the register (reading it back from dst would wait
+    // on the stores).
+    return Digit(r[(len - 1) / 4] >> (16 * ((len - 1) % 4))) == 0 ? len - 1 : len;
+}
+
+[[gnu::noinline]] static int mul_long_digits(const Digit* x, int m, const Digit* y, int n, Digit* dst) {
+    std::size_t mark = arena_top;
+    Limb* r = limb_product(x, m, y, n);
+    // The product is below 65536^(m+n): exactly m + n Digits, the top maybe 0.
+    int len = m + n;
+    std::memcpy(dst, r, std::size_t(len) * 2);
+    arena_top = mark;
+    if (dst[len - 1] == 0) --len;
+    return len;
+}
+
 int nat_mul(const Digit* x, int m, const Digit* y, int n, Digit* dst, Digit* work) {
     if (m <= 0 || n <= 0) return 0;
     if (n == 1) return nat_mul_word(x, m, y[0], dst);
     if (m == 1) return nat_mul_word(y, n, x[0], dst);
-    int len = m + n;
     if (m <= 4 && n <= 4) {
-        u128 p = u128(word_of(x, m)) * word_of(y, n);
-        for (int i = 0; i < len; ++i, p >>= 16) dst[i] = Digit(p);
-        return dst[len - 1] == 0 ? len - 1 : len;
+        // m + n is 4..8 here: the low four Digits, then the four ending at
+        // the top (the overlap gets the same Digits twice).
+        const int len = m + n;
+        u128 p = u128(load_short(x, m)) * load_short(y, n);
+        store4(dst, Limb(p));
+        store4(dst + len - 4, Limb(p >> (16 * (len - 4))));
+        return Digit(p >> (16 * (len - 1))) == 0 ? len - 1 : len;
     }
-    if (m <= 16 && n <= 16) {
-        // Up to four limbs each: the schoolbook product on the stack, without
-        // the arena and the row calls (their set-up cost more than the product).
-        Limb a[4] = {}, b[4] = {}, r[8] = {};
-        std::memcpy(a, x, std::size_t(m) * 2);
-        std::memcpy(b, y, std::size_t(n) * 2);
-        const int an = (m + 3) / 4, bn = (n + 3) / 4;
-        for (int j = 0; j < bn; ++j) {
-            Limb c = 0;
-            for (int i = 0; i < an; ++i) {
-                u128 p = u128(a[i]) * b[j] + r[i + j] + c;
-                r[i + j] = Limb(p);
-                c = Limb(p >> 64);
-            }
-            r[an + j] = c;
-        }
-        std::memcpy(dst, r, std::size_t(len) * 2);
-        return dst[len - 1] == 0 ? len - 1 : len;
-    }
-    std::size_t mark = arena_top;
-    Limb* r = limb_product(x, m, y, n);
-    // The product is below 65536^(m+n): exactly m + n Digits, the top maybe 0.
-    std::memcpy(dst, r, std::size_t(m + n) * 2);
-    arena_top = mark;
-    if (dst[len - 1] == 0) --len;
-    return len;
+    if (m <= 16 && n <= 16) return mul_short_digits(x, m, y, n, dst);
+    return mul_long_digits(x, m, y, n, dst);
 }
 
 int nat_divmod(Digit* x, int m, const Digit* y, int n, Digit* q, int& r, Digit* work) {

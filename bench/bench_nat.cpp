@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "arith/nat.h"
+#include "arith/nat_limbs.h"
+#include "numtheory/mont_rows.h"
 #include "numtheory/montgomery.h"
 
 #ifdef QALDOR_HAVE_GMP
@@ -141,6 +143,84 @@ void BM_nat_powm(benchmark::State& st) {
         benchmark::DoNotOptimize(mont_pow(o.b.data(), n, o.e.data(), int(o.e.size()), o.m.data(), n, r.data()));
 }
 
+// Limb-level pieces of the modular power's fast reduction at n limbs
+// (64-bit), to put each beside the full product: the n x n product, the
+// low-half product, the product mod B^rn - 1 REDC uses (rn =
+// mulmod_bnm1_size(n)) and the whole REDC of a 2n-limb product.
+const std::vector<long> kLimbSizes = {64, 160, 320, 640, 1250};
+std::vector<nat_limbs::Limb> limb_operand(int n, unsigned salt) {
+    Num d = operand(4 * n, salt);
+    std::vector<nat_limbs::Limb> l(n);
+    std::memcpy(l.data(), d.data(), 8 * std::size_t(n));
+    return l;
+}
+void BM_limbs_mul(benchmark::State& st) {
+    int n = int(st.range(0));
+    auto a = limb_operand(n, 1), b = limb_operand(n, 2), r = limb_operand(2 * n, 3);
+    for (auto _ : st) nat_limbs::mul_n(r.data(), a.data(), b.data(), n), benchmark::DoNotOptimize(r.data());
+}
+void BM_limbs_mullo(benchmark::State& st) {
+    int n = int(st.range(0));
+    auto a = limb_operand(n, 1), b = limb_operand(n, 2), r = limb_operand(n, 3);
+    for (auto _ : st) nat_limbs::mullo_n(r.data(), a.data(), b.data(), n), benchmark::DoNotOptimize(r.data());
+}
+void BM_limbs_wrap(benchmark::State& st) {
+    int n = int(st.range(0)), rn = nat_limbs::mulmod_bnm1_size(n);
+    auto a = limb_operand(n, 1), b = limb_operand(n, 2), r = limb_operand(rn, 3);
+    for (auto _ : st)
+        nat_limbs::mulmod_bnm1(r.data(), rn, a.data(), n, b.data(), n), benchmark::DoNotOptimize(r.data());
+}
+void BM_limbs_redc(benchmark::State& st) {
+    int n = int(st.range(0));
+    auto m = limb_operand(n, 1), minv = limb_operand(n, 2), t = limb_operand(2 * n, 3), r = limb_operand(n, 4);
+    m[0] |= 1;
+    t[2 * n - 1] = 0;  // below m B^n; the timing does not depend on minv being the inverse
+    for (auto _ : st) nat_limbs::redc_n(r.data(), t.data(), m.data(), minv.data(), n), benchmark::DoNotOptimize(r.data());
+}
+
+// Modular powers between the rows above, for the cut-over of the fast
+// reduction (sizes in bits).
+const std::vector<long> kPowMidBits = {512, 1536, 2048, 2560};
+
+// One Montgomery product / square on the assembler rows, n limbs (the
+// ring's product in ECM and the power's below the fast reduction).
+const std::vector<long> kMontLimbs = {4, 8, 12, 16, 24, 32};
+struct MontOperands {
+    std::vector<std::uint64_t> m, a, b;
+    std::uint64_t inv;
+};
+MontOperands mont_operands(int n) {
+    std::mt19937_64 rng(0x6d6f6e74u + unsigned(n));
+    MontOperands o{std::vector<std::uint64_t>(n), std::vector<std::uint64_t>(n), std::vector<std::uint64_t>(n), 0};
+    for (int i = 0; i < n; ++i) o.m[i] = rng(), o.a[i] = rng(), o.b[i] = rng();
+    o.m[0] |= 1;
+    o.m[n - 1] |= 1ull << 63;
+    o.a[n - 1] >>= 1;
+    o.b[n - 1] >>= 1;
+    o.inv = mont_neg_inverse(o.m[0]);
+    return o;
+}
+
+void BM_nat_mont_mul(benchmark::State& st) {
+    int n = int(st.range(0));
+    MontOperands o = mont_operands(n);
+    if (!mont_rows_usable()) st.SkipWithError("no BMI2/ADX");
+    for (auto _ : st) {
+        mont_rows_mul(o.a.data(), o.a.data(), o.b.data(), o.m.data(), o.inv, n);
+        benchmark::DoNotOptimize(o.a.data());
+    }
+}
+
+void BM_nat_mont_sqr(benchmark::State& st) {
+    int n = int(st.range(0));
+    MontOperands o = mont_operands(n);
+    if (!mont_rows_usable()) st.SkipWithError("no BMI2/ADX");
+    for (auto _ : st) {
+        mont_rows_sqr(o.a.data(), o.a.data(), o.m.data(), o.inv, n);
+        benchmark::DoNotOptimize(o.a.data());
+    }
+}
+
 // ---- GMP's mpn on the same operands ---------------------------------------------------------
 
 #ifdef QALDOR_HAVE_GMP
@@ -231,6 +311,34 @@ void BM_gmp_set_str(benchmark::State& st) {
     for (auto _ : st) benchmark::DoNotOptimize(mpn_set_str(r.data(), raw.data(), raw.size(), 10));
 }
 
+// GMP's basecase product / square and its one-limb REDC (internal but
+// exported entry points, the pair its modular power runs at these sizes).
+extern "C" void __gmpn_mul_basecase(mp_limb_t*, const mp_limb_t*, mp_size_t, const mp_limb_t*, mp_size_t);
+extern "C" void __gmpn_sqr_basecase(mp_limb_t*, const mp_limb_t*, mp_size_t);
+extern "C" mp_limb_t __gmpn_redc_1(mp_limb_t*, mp_limb_t*, const mp_limb_t*, mp_size_t, mp_limb_t);
+
+void BM_gmp_mul_redc(benchmark::State& st) {
+    int n = int(st.range(0));
+    MontOperands o = mont_operands(n);
+    std::vector<mp_limb_t> t(2 * n);
+    for (auto _ : st) {
+        __gmpn_mul_basecase(t.data(), o.a.data(), n, o.b.data(), n);
+        if (__gmpn_redc_1(o.a.data(), t.data(), o.m.data(), n, o.inv)) mpn_sub_n(o.a.data(), o.a.data(), o.m.data(), n);
+        benchmark::DoNotOptimize(o.a.data());
+    }
+}
+
+void BM_gmp_sqr_redc(benchmark::State& st) {
+    int n = int(st.range(0));
+    MontOperands o = mont_operands(n);
+    std::vector<mp_limb_t> t(2 * n);
+    for (auto _ : st) {
+        __gmpn_sqr_basecase(t.data(), o.a.data(), n);
+        if (__gmpn_redc_1(o.a.data(), t.data(), o.m.data(), n, o.inv)) mpn_sub_n(o.a.data(), o.a.data(), o.m.data(), n);
+        benchmark::DoNotOptimize(o.a.data());
+    }
+}
+
 void BM_gmp_powm(benchmark::State& st) {
     PowOperands o = pow_operands(int(st.range(0)));
     mpz_t b, e, m, r;
@@ -278,15 +386,23 @@ int main(int argc, char** argv) {
         {"BM_nat_to_bcd", BM_nat_to_bcd, GMP_SIDE(BM_gmp_get_str), &kSizes},
         {"BM_nat_from_decimal", BM_nat_from_decimal, GMP_SIDE(BM_gmp_set_str), &kSizes},
         {"BM_nat_powm", BM_nat_powm, GMP_SIDE(BM_gmp_powm), &kPowBits},
+        {"BM_limbs_mul", BM_limbs_mul, nullptr, nullptr, &kLimbSizes},
+        {"BM_limbs_mullo", BM_limbs_mullo, nullptr, nullptr, &kLimbSizes},
+        {"BM_limbs_wrap", BM_limbs_wrap, nullptr, nullptr, &kLimbSizes},
+        {"BM_limbs_redc", BM_limbs_redc, nullptr, nullptr, &kLimbSizes},
+        {"BM_nat_powm", BM_nat_powm, GMP_SIDE(BM_gmp_powm), &kPowMidBits},
+        {"BM_nat_mont_mul", BM_nat_mont_mul, GMP_SIDE(BM_gmp_mul_redc), &kMontLimbs},
+        {"BM_nat_mont_sqr", BM_nat_mont_sqr, GMP_SIDE(BM_gmp_sqr_redc), &kMontLimbs},
     };
 #undef GMP_SIDE
     for (const Pair& p : pairs) {
         for (long n : *p.sizes) {
             auto* b = benchmark::RegisterBenchmark(p.nat_name, p.nat)->Arg(n);
-            if (p.sizes == &kPowBits) b->Unit(benchmark::kMicrosecond);
+            const bool us = p.sizes == &kPowBits || p.sizes == &kPowMidBits;
+            if (us) b->Unit(benchmark::kMicrosecond);
             if (!p.gmp) continue;
             b = benchmark::RegisterBenchmark(p.gmp_name, p.gmp)->Arg(n);
-            if (p.sizes == &kPowBits) b->Unit(benchmark::kMicrosecond);
+            if (us) b->Unit(benchmark::kMicrosecond);
         }
     }
     benchmark::Initialize(&argc, argv);

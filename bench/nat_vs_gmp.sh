@@ -22,7 +22,8 @@ python3 - "$out" <<'PY'
 import json, sys
 pairs = [("mul", "mul"), ("mul_unbalanced", "mul_unbalanced"), ("sqr", "sqr"), ("divmod", "tdiv_qr"),
          ("isqrt", "sqrtrem"), ("gcd", "gcd"), ("to_bcd", "get_str"), ("from_decimal", "set_str"),
-         ("powm", "powm")]
+         ("powm", "powm"),
+         ("mont_mul", "mul_redc"), ("mont_sqr", "sqr_redc")]
 med = {}
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
     # The median of the repetitions (a single run has no aggregate).

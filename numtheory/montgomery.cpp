@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "arith/nat_limbs.h"
+#include "numtheory/mont_rows.h"
 
 namespace {
 
@@ -33,15 +34,20 @@ int limbs_of(Limb* a, const Digit* x, int nx, int n) {
 // follow the kernel's fast multiplication: the product or square by its
 // basecase / Karatsuba / Toom routines, and REDC from a low-half product
 // q = t·(−m^-1) mod R and the full product q·m. Below it the quadratic
-// REDC rows here are cheaper. Swept with BM_nat_powm over builds with 4, 8,
-// 16, 32 and "never", interleaved, best of three on a shared machine: at
-// 384 bits (6 limbs) the fast path was 10% slower, at 768 bits (12 limbs)
-// 15% faster, at 1024 bits 20% faster, at 4096 bits 35% and at 16384 bits
-// twice as fast; 8 taken.
+// REDC rows are cheaper: the assembler rows of mont_rows.h (2..40 limbs)
+// beat the fast reduction at every length they have. Swept with
+// BM_nat_powm over builds with 8, 16, 24, 32 and 41, interleaved, two
+// rounds on a shared machine (load 3-8), microseconds for fast = 8 / 41:
+// 512 bits 111 / 48, 768 bits 277 / 132, 1024 bits 552 / 278, 1536 bits
+// 1540 / 860, 2048 bits 3320 / 2070, 2560 bits 5890 / 3950; 41 taken.
+// Without BMI2/ADX (no assembler rows) the generic rows lose from 8 limbs
+// on (the sweep before those rows existed), so the cut-over is 8 there.
 #ifndef QALDOR_MONT_FAST_LIMBS
-#define QALDOR_MONT_FAST_LIMBS 8
+#define QALDOR_MONT_FAST_LIMBS 41
 #endif
-constexpr int fast_limbs = QALDOR_MONT_FAST_LIMBS;
+#ifndef QALDOR_MONT_FAST_LIMBS_PORTABLE
+#define QALDOR_MONT_FAST_LIMBS_PORTABLE 8
+#endif
 // The products and squares themselves go through the kernel's routines
 // from this length on (all the lengths here): its basecase and squaring
 // rows beat the rows below by 7% at 384 bits and 10% at 1024 bits
@@ -59,8 +65,9 @@ struct Mont {
     Limb inv;  // -m0^-1 mod 2^64
     const Limb* m;
     bool adx;  // the mulx row loop may run
-    const Limb* minv;  // -m^-1 mod R (n limbs), for the fast reduction; null below fast_limbs
+    const Limb* minv;  // -m^-1 mod R (n limbs), for the fast reduction; null below fast_limbs()
     bool kernel;  // products by the kernel's routines (else the rows here)
+    bool rows;  // the whole product by the assembler rows of mont_rows.h
 };
 
 // r[0:n) += a[0:n)·b; returns the carry limb.
@@ -149,6 +156,14 @@ bool cpu_has_adx() {
 bool cpu_has_adx() { return false; }
 #endif
 
+// Whether the assembler rows of mont_rows.h take the whole product for n
+// limbs (below the fast reduction's cut-over in the power; every length
+// they have for the callers' rings).
+bool rows_fit(int n) { return n >= mont_rows_min && n <= mont_rows_max && mont_rows_usable(); }
+
+// The fast reduction's cut-over on this processor.
+int fast_limbs() { return mont_rows_usable() ? QALDOR_MONT_FAST_LIMBS : QALDOR_MONT_FAST_LIMBS_PORTABLE; }
+
 // The row loop of every product and reduction here: mulx with two carry
 // chains where the processor has them (about twice the speed), else the
 // portable loop.  Both compute the same limbs.
@@ -221,26 +236,11 @@ void sqr_full(Limb* t, const Limb* a, int n, bool adx) {
     }
 }
 
-// The fast reduction: r = t / R mod m for t = t[0:2n) < m·R. With
-// q = t·(−m^-1) mod R, t + q·m is a multiple of R below 2m·R. Its low
-// halves cancel, so their sum is R exactly when t's low half is non-zero
-// and 0 otherwise: the result is t_hi + (q·m)_hi + [t_lo != 0], less m
-// once if that reaches m. r may be t + n's storage only if disjoint from
-// t's low half; the temporaries come from the kernel's arena.
-void redc_fast(Limb* r, const Limb* t, const Mont& c) {
-    const int n = c.n;
-    std::size_t mark = nat_limbs::arena_top;
-    Limb* q = nat_limbs::take(n);
-    Limb* p = nat_limbs::take(2 * std::size_t(n));
-    nat_limbs::mullo_n(q, t, c.minv, n);
-    nat_limbs::mul_n(p, q, c.m, n);
-    Limb low = 0;
-    for (int j = 0; j < n; ++j) low |= t[j];
-    Limb carry = nat_limbs::ladd_n(r, t + n, p + n, n);
-    carry += nat_limbs::ladd_1(r, r, n, low != 0);
-    if (carry || nat_limbs::lcmp(r, n, c.m, n) >= 0) nat_limbs::lsub_n(r, r, c.m, n);
-    nat_limbs::arena_top = mark;
-}
+// The fast reduction: r = t / R mod m for t = t[0:2n) < m·R by the kernel's
+// REDC (a low-half product and a wrapped product, see redc_n). r may be
+// t + n's storage only if disjoint from t's low half; the temporaries come
+// from the kernel's arena.
+void redc_fast(Limb* r, const Limb* t, const Mont& c) { nat_limbs::redc_n(r, t, c.m, c.minv, c.n); }
 
 // Moduli of 2..7 limbs: the product and the reduction rows with the length
 // fixed at compile time, so that every loop unrolls and no row is a call
@@ -309,6 +309,10 @@ constexpr FixedMul fixed_mul[fixed_max_limbs + 1] = {nullptr,           nullptr,
 
 // t has 2n + 1 limbs of room.
 void mont_mul(Limb* r, const Limb* a, const Limb* b, const Mont& c, Limb* t) {
+    if (c.rows) {
+        mont_rows_mul(r, a, b, c.m, c.inv, c.n);
+        return;
+    }
     if (c.n <= fixed_max_limbs && c.n >= 2) {
         fixed_mul[c.n](r, a, b, c.m, c.inv);
         return;
@@ -327,6 +331,10 @@ void mont_mul(Limb* r, const Limb* a, const Limb* b, const Mont& c, Limb* t) {
 }
 
 void mont_sqr(Limb* r, const Limb* a, const Mont& c, Limb* t) {
+    if (c.rows) {
+        mont_rows_sqr(r, a, c.m, c.inv, c.n);
+        return;
+    }
     if (c.n <= fixed_max_limbs && c.n >= 2) {
         fixed_mul[c.n](r, a, a, c.m, c.inv);
         return;
@@ -419,8 +427,9 @@ int mont_pow(const Digit* b, int nb, const Digit* e, int ne, const Digit* m, int
     Limb* acc = t + 2 * stride;
     Limb* table = acc + stride;
     limbs_of(ml, m, nm, n);
-    Mont c{n, mont_neg_inverse(ml[0]), ml, cpu_has_adx(), nullptr, n >= kernel_product_limbs};
-    if (n >= fast_limbs) {
+    const bool rows = n < fast_limbs() && rows_fit(n);
+    Mont c{n, mont_neg_inverse(ml[0]), ml, cpu_has_adx(), nullptr, n >= kernel_product_limbs, rows};
+    if (n >= fast_limbs()) {
         Limb* minv = table + table_entries * stride;  // one stride past the table
         neg_inverse_n(minv, ml, n);
         c.minv = minv;
@@ -487,10 +496,14 @@ int small_pow(const Digit* b, int nb, const Digit* e, int ne, const Digit* m, in
     return len;
 }
 
-MontModulus mont_modulus(const std::uint64_t* m, int n) { return {m, n, mont_neg_inverse(m[0]), cpu_has_adx()}; }
+MontModulus mont_modulus(const std::uint64_t* m, int n) {
+    MontModulus c{m, n, mont_neg_inverse(m[0]), cpu_has_adx()};
+    c.rows = rows_fit(n);
+    return c;
+}
 
 bool mont_kernel_reduction(std::uint64_t* minv, const std::uint64_t* m, int n, bool* kernel_products) {
-    if (n < fast_limbs) return false;
+    if (n < fast_limbs()) return false;
     neg_inverse_n(minv, m, n);
     *kernel_products = n >= kernel_product_limbs;
     return true;
@@ -498,9 +511,9 @@ bool mont_kernel_reduction(std::uint64_t* minv, const std::uint64_t* m, int n, b
 
 void mont_mul_limbs(std::uint64_t* r, const std::uint64_t* a, const std::uint64_t* b, const MontModulus& c,
                     std::uint64_t* t) {
-    mont_mul(r, a, b, Mont{c.n, c.inv, c.m, c.adx, c.minv, c.kernel}, t);
+    mont_mul(r, a, b, Mont{c.n, c.inv, c.m, c.adx, c.minv, c.kernel, c.rows && !c.minv}, t);
 }
 
 void mont_sqr_limbs(std::uint64_t* r, const std::uint64_t* a, const MontModulus& c, std::uint64_t* t) {
-    mont_sqr(r, a, Mont{c.n, c.inv, c.m, c.adx, c.minv, c.kernel}, t);
+    mont_sqr(r, a, Mont{c.n, c.inv, c.m, c.adx, c.minv, c.kernel, c.rows && !c.minv}, t);
 }

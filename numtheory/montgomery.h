@@ -20,8 +20,10 @@ constexpr int mont_max_digits = 5000;
 // room nm; returns the normalised length of r.  When step is given it is
 // called before every squaring and multiplication of the power loop (the
 // interpreter passes its interrupt poll, which may throw: no temporaries
-// are live at that point).  Room: the static arena here; moduli of 8 limbs
-// (32 Digits) or more also take about 8n limbs of the kernel's arena during
+// are live at that point).  Room: the static arena here, and 2n limbs of
+// stack for each product below the fast reduction; moduli of 41 limbs (164
+// Digits) or more (8 limbs where the processor lacks BMI2/ADX) also take
+// about 8n limbs of the kernel's arena during
 // each step.
 int mont_pow(const Digit* b, int nb, const Digit* e, int ne, const Digit* m, int nm, Digit* r,
              void (*step)() = nullptr);
@@ -47,6 +49,10 @@ struct MontModulus {
     // minv = -m^-1 mod R (n limbs), and products by the kernel.
     const std::uint64_t* minv = nullptr;
     bool kernel = false;
+    // The assembler rows of mont_rows.h (stack only) take the product when
+    // the length has them and the processor the instructions; set by
+    // mont_modulus, ignored when minv is given.
+    bool rows = false;
 };
 MontModulus mont_modulus(const std::uint64_t* m, int n);
 // Whether a modulus of n limbs reduces faster with the kernel's products (as

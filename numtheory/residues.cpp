@@ -72,6 +72,7 @@ ModN::ModN(const Digit* modulus, int nm) {
     MontModulus mm = mont_modulus(m.data(), n);
     inv = mm.inv;
     adx = mm.adx;
+    rows = mm.rows;
 }
 
 void ModN::use_kernel() {

@@ -10,7 +10,9 @@
 //   is_zero(a), eq(a, b), copy(r, a)
 //
 // Mod64 works on one machine word with 128-bit products.  ModN works on n
-// 64-bit limbs through mont_mul_limbs.  A ring owns its buffers: a copy made
+// 64-bit limbs through mont_mul_limbs, or for 2..mont_rows_max limbs straight
+// on the assembler rows of mont_rows.h (stack only, 2n limbs) where the
+// processor has them.  A ring owns its buffers: a copy made
 // on the main thread may be handed to a worker thread, which then touches
 // nothing shared.  Building a ModN divides with the kernel and so belongs to
 // the main thread; everything else is thread-safe.
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "arith/nat.h"
+#include "numtheory/mont_rows.h"
 #include "numtheory/montgomery.h"
 
 using Limb64 = std::uint64_t;
@@ -72,6 +75,7 @@ struct ModN {
     Limb64 inv = 0;
     std::vector<Limb64> minv;  // -m^-1 mod R when the kernel reduces
     bool kernel = false;
+    bool rows = false;  // products by the assembler rows (mont_rows.h), stack only
 
     ModN() = default;
     // m[0:nm) odd, > 1.  Main thread (divides with the kernel).
@@ -81,13 +85,23 @@ struct ModN {
     // faster for this length (long moduli).  The ring then belongs to the
     // interpreter's thread: no copy of it may go to a worker.
     void use_kernel();
-    MontModulus c() const { return MontModulus{m.data(), n, inv, adx, minv.empty() ? nullptr : minv.data(), kernel}; }
+    MontModulus c() const {
+        return MontModulus{m.data(), n, inv, adx, minv.empty() ? nullptr : minv.data(), kernel, rows};
+    }
     E make() const { return E{std::vector<Limb64>(std::size_t(n), 0)}; }
     void mul(E& r, const E& a, const E& b) const {
+        if (rows && minv.empty()) {
+            mont_rows_mul(r.v.data(), a.v.data(), b.v.data(), m.data(), inv, n);
+            return;
+        }
         MontModulus mm = c();
         mont_mul_limbs(r.v.data(), a.v.data(), b.v.data(), mm, t.data());
     }
     void sqr(E& r, const E& a) const {
+        if (rows && minv.empty()) {
+            mont_rows_sqr(r.v.data(), a.v.data(), m.data(), inv, n);
+            return;
+        }
         MontModulus mm = c();
         mont_sqr_limbs(r.v.data(), a.v.data(), mm, t.data());
     }

@@ -388,6 +388,37 @@ TEST(NatMul, AdversarialDigits) {
     }
 }
 
+TEST(NatMul, EveryShortPairOfLengths) {
+    // The stack paths for operands of up to four limbs: every pair of lengths
+    // to 17 Digits, squares included, on operands whose partial loads and
+    // stores must not mix Digits (all 0xFFFF, 0x8000 over zeros, zeros
+    // inside, a distinct value per Digit).
+    auto pattern = [](int len, int kind) {
+        Num a(len);
+        for (int i = 0; i < len; ++i) {
+            switch (kind) {
+            case 0: a[i] = 0xFFFF; break;
+            case 1: a[i] = i == len - 1 ? 0x8000 : 0; break;
+            case 2: a[i] = i % 3 == 1 ? 0 : Digit(0xFFFF - i); break;
+            case 3: a[i] = Digit(0x0101 * (i + 1)); break;
+            default: a[i] = Digit(test_rng()()); break;
+            }
+        }
+        if (a[len - 1] == 0) a[len - 1] = 1;
+        return a;
+    };
+    for (int m = 1; m <= 17; ++m) {
+        for (int n = 1; n <= 17; ++n) {
+            for (int k = 0; k < 5; ++k) {
+                Num a = pattern(m, k), b = pattern(n, (k + n) % 5);
+                check_mul(a, b, false);
+                if (m == n) check_mul(a, a, true);
+            }
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
 // The kernel's cut-overs in limbs (four Digits), as this build has them.
 using nat_limbs::kDivDcLimbs;
 using nat_limbs::kKaratsubaLimbs;

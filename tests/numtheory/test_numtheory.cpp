@@ -112,7 +112,10 @@ TEST(ModPow, AgreesWithShiftAndAddReferenceOnAllPaths) {
 }
 
 #ifndef QALDOR_MONT_FAST_LIMBS
-#define QALDOR_MONT_FAST_LIMBS 8
+#define QALDOR_MONT_FAST_LIMBS 41
+#endif
+#ifndef QALDOR_MONT_FAST_LIMBS_PORTABLE
+#define QALDOR_MONT_FAST_LIMBS_PORTABLE 8
 #endif
 
 // b^e mod m by left-to-right squaring through the kernel's product and
@@ -132,13 +135,13 @@ Num kernel_powmod(const Num& b, const Num& e, const Num& m) {
 }
 
 // Odd moduli around the cut-over of the fast reduction (four Digits per
-// limb) and up to the limit, with adversarial moduli (all 0xFFFF, a top
+// limb; with the assembler rows and without) and up to the limit, with adversarial moduli (all 0xFFFF, a top
 // Digit 0x8000 over zeros, 2^k + 1), bases next to the modulus and
 // exponents of all ones: the Montgomery power against the kernel's.
 TEST(ModPow, FastReductionAroundItsCutOver) {
     std::mt19937 g(suite_seed());
-    const int c = 4 * QALDOR_MONT_FAST_LIMBS;
-    for (int len : {c - 4, c - 1, c, c + 1, c + 4, 2 * c + 3, 255, 257, 5000}) {
+    const int c = 4 * QALDOR_MONT_FAST_LIMBS, p = 4 * QALDOR_MONT_FAST_LIMBS_PORTABLE;
+    for (int len : {p - 4, p - 1, p, p + 1, p + 4, c - 4, c - 1, c, c + 1, c + 4, 2 * c + 3, 257, 5000}) {
         for (int pattern = 0; pattern < 4; ++pattern) {
             Num m(len, 0xFFFF);
             if (pattern == 0) m = random_nat(g, len);

@@ -1,0 +1,304 @@
+// The Montgomery rows of mont_rows.h: one instance of each routine per
+// length, every row unrolled by the assembler (.rept over the limbs, the
+// length an immediate operand), so that a row is mulx, adcx, adox and two
+// moves per limb with no loop control inside it.
+#include "numtheory/mont_rows.h"
+
+#include <utility>
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(QALDOR_NO_ADX)
+#include <cpuid.h>
+#define QALDOR_MONT_ROWS 1
+#endif
+
+namespace {
+
+using Limb = std::uint64_t;
+
+#ifdef QALDOR_MONT_ROWS
+
+// One limb of a row: lo:hi = a[j]·rdx, r[j] + lo + (previous hi) on the two
+// chains, hi kept for the next limb. `qj` is the assembler's limb counter.
+// clang-format off
+#define QALDOR_ROW_LIMB(a, r)                 \
+    "mulx 8*qj(%[" a "]), %[lo], %[hi]\n\t" \
+    "adcx 8*qj(%[" r "]), %[lo]\n\t"        \
+    "adox %[prev], %[lo]\n\t"               \
+    "mov %[lo], 8*qj(%[" r "])\n\t"         \
+    "mov %[hi], %[prev]\n\t"                \
+    ".set qj, qj+1\n\t"
+// clang-format on
+
+// t[0:2N) = a·b: row 0 writes a·b0, rows 1..N-1 add a·bi at t + i; each
+// row's carry is the fresh limb t[i + N].
+template <int N>
+void mul_full(Limb* t, const Limb* a, const Limb* b) {
+    Limb lo, hi, prev, z, cnt;
+    __asm__ volatile(
+        "xor %k[z], %k[z]\n\t"
+        "mov (%[b]), %%rdx\n\t"
+        "xor %k[prev], %k[prev]\n\t"
+        ".set qj, 0\n\t"
+        ".rept %c[n]\n\t"
+        "mulx 8*qj(%[a]), %[lo], %[hi]\n\t"
+        "adcx %[prev], %[lo]\n\t"
+        "mov %[lo], 8*qj(%[t])\n\t"
+        "mov %[hi], %[prev]\n\t"
+        ".set qj, qj+1\n\t"
+        ".endr\n\t"
+        "adcx %[z], %[prev]\n\t"
+        "mov %[prev], 8*%c[n](%[t])\n\t"
+        "mov $%c[n]-1, %k[cnt]\n\t"
+        "1:\n\t"
+        "lea 8(%[t]), %[t]\n\t"
+        "lea 8(%[b]), %[b]\n\t"
+        "mov (%[b]), %%rdx\n\t"
+        "xor %k[prev], %k[prev]\n\t"
+        ".set qj, 0\n\t"
+        ".rept %c[n]\n\t" QALDOR_ROW_LIMB("a", "t") ".endr\n\t"
+        "adcx %[z], %[prev]\n\t"
+        "adox %[z], %[prev]\n\t"
+        "mov %[prev], 8*%c[n](%[t])\n\t"
+        "dec %k[cnt]\n\t"
+        "jnz 1b\n\t"
+        : [t] "+r"(t), [b] "+r"(b), [lo] "=&r"(lo), [hi] "=&r"(hi), [prev] "=&r"(prev), [z] "=&r"(z),
+          [cnt] "=&r"(cnt)
+        : [a] "r"(a), [n] "i"(N)
+        : "rdx", "cc", "memory");
+}
+
+// r[0:L) += a[0:L)·b; returns the carry limb.
+template <int L>
+__attribute__((noinline)) Limb addmul_row(Limb* r, const Limb* a, Limb b) {
+    Limb lo, hi, prev, z;
+    __asm__ volatile(
+        "xor %k[prev], %k[prev]\n\t"
+        ".set qj, 0\n\t"
+        ".rept %c[n]\n\t" QALDOR_ROW_LIMB("a", "r") ".endr\n\t"
+        "mov $0, %k[z]\n\t"
+        "adcx %[z], %[prev]\n\t"
+        "adox %[z], %[prev]\n\t"
+        : [prev] "=&r"(prev), [lo] "=&r"(lo), [hi] "=&r"(hi), [z] "=&r"(z)
+        : [r] "r"(r), [a] "r"(a), [n] "i"(L), "d"(b)
+        : "cc", "memory");
+    return prev;
+}
+
+// r[0:L) = a[0:L)·b; returns the carry limb.
+template <int L>
+__attribute__((noinline)) Limb mul_row(Limb* r, const Limb* a, Limb b) {
+    Limb lo, hi, prev;
+    __asm__ volatile(
+        "xor %k[prev], %k[prev]\n\t"
+        ".set qj, 0\n\t"
+        ".rept %c[n]\n\t"
+        "mulx 8*qj(%[a]), %[lo], %[hi]\n\t"
+        "adcx %[prev], %[lo]\n\t"
+        "mov %[lo], 8*qj(%[r])\n\t"
+        "mov %[hi], %[prev]\n\t"
+        ".set qj, qj+1\n\t"
+        ".endr\n\t"
+        "mov $0, %k[lo]\n\t"
+        "adcx %[lo], %[prev]\n\t"
+        : [prev] "=&r"(prev), [lo] "=&r"(lo), [hi] "=&r"(hi)
+        : [r] "r"(r), [a] "r"(a), [n] "i"(L), "d"(b)
+        : "cc", "memory");
+    return prev;
+}
+
+// Rows 1..N-2 of the square's triangle: a[i]·a[i+1..N) at t + 2i + 1.
+template <int N, int... I>
+inline void sqr_rows(Limb* t, const Limb* a, std::integer_sequence<int, I...>) {
+    ((t[N + I + 1] = addmul_row<N - 2 - I>(t + 2 * I + 3, a + I + 2, a[I + 1])), ...);
+}
+
+// t[0:2N) = a²: the off-diagonal products once, then in one pass each limb
+// doubled (adcx t, t on CF) and the diagonal squares added (adox on OF).
+template <int N>
+void sqr_full(Limb* t, const Limb* a) {
+    t[0] = 0;
+    t[N] = mul_row<N - 1>(t + 1, a + 1, a[0]);
+    sqr_rows<N>(t, a, std::make_integer_sequence<int, N - 2>{});
+    t[2 * N - 1] = 0;
+    Limb lo, hi, x0, x1;
+    __asm__ volatile(
+        "xor %k[x0], %k[x0]\n\t"
+        ".set qj, 0\n\t"
+        ".rept %c[n]\n\t"
+        "mov 8*qj(%[a]), %%rdx\n\t"
+        "mulx %%rdx, %[lo], %[hi]\n\t"
+        "mov 16*qj(%[t]), %[x0]\n\t"
+        "mov 16*qj+8(%[t]), %[x1]\n\t"
+        "adcx %[x0], %[x0]\n\t"
+        "adox %[lo], %[x0]\n\t"
+        "adcx %[x1], %[x1]\n\t"
+        "adox %[hi], %[x1]\n\t"
+        "mov %[x0], 16*qj(%[t])\n\t"
+        "mov %[x1], 16*qj+8(%[t])\n\t"
+        ".set qj, qj+1\n\t"
+        ".endr\n\t"
+        : [lo] "=&r"(lo), [hi] "=&r"(hi), [x0] "=&r"(x0), [x1] "=&r"(x1)
+        : [t] "r"(t), [a] "r"(a), [n] "i"(N)
+        : "rdx", "cc", "memory");
+}
+
+// r = t/R mod m for t[0:2N) < m·R. Row i: q = t[i]·inv, t[i:i+N) += q·m,
+// which clears t[i]; its carry belongs at t[i + N], above every limb a later
+// q is read from, so it is parked in t[i]. The next row's t[i + 1] is final
+// after this row's second limb and is taken from the register there (the
+// multiply by inv waits for the flags to be free at the end of the row, but
+// not for a store and a load). Then u = t[N:2N) + the parked
+// carries (below 2m), d = u − m into the low half, and r = d unless the
+// subtraction borrowed without a carry out of u.
+template <int N>
+void redc(Limb* r, Limb* t, const Limb* m, Limb inv) {
+    Limb lo, hi, prev, z, cnt, x, c, nx;
+    __asm__ volatile(
+        "xor %k[z], %k[z]\n\t"
+        "mov $%c[n], %k[cnt]\n\t"
+        "mov (%[t]), %[nx]\n\t"
+        "1:\n\t"
+        "imul %[inv], %[nx]\n\t"
+        "mov %[nx], %%rdx\n\t"
+        "xor %k[prev], %k[prev]\n\t"
+        "mulx (%[m]), %[lo], %[hi]\n\t"
+        "adcx (%[t]), %[lo]\n\t"
+        "adox %[prev], %[lo]\n\t"
+        "mov %[hi], %[prev]\n\t"
+        ".set qj, 1\n\t"
+        ".rept %c[n]-1\n\t" QALDOR_ROW_LIMB("m", "t") ".if qj == 2\n\t"
+        "mov %[lo], %[nx]\n\t"
+        ".endif\n\t"
+        ".endr\n\t"
+        "adcx %[z], %[prev]\n\t"
+        "adox %[z], %[prev]\n\t"
+        "mov %[prev], (%[t])\n\t"
+        "lea 8(%[t]), %[t]\n\t"
+        "dec %k[cnt]\n\t"
+        "jnz 1b\n\t"
+        // t is now the high half; the parked carries are N limbs below.
+        "xor %k[x], %k[x]\n\t"
+        ".set qj, 0\n\t"
+        ".rept %c[n]\n\t"
+        "mov 8*qj(%[t]), %[x]\n\t"
+        "adc 8*qj-8*%c[n](%[t]), %[x]\n\t"
+        "mov %[x], 8*qj(%[t])\n\t"
+        ".set qj, qj+1\n\t"
+        ".endr\n\t"
+        "sbb %[c], %[c]\n\t"
+        "clc\n\t"
+        ".set qj, 0\n\t"
+        ".rept %c[n]\n\t"
+        "mov 8*qj(%[t]), %[x]\n\t"
+        "sbb 8*qj(%[m]), %[x]\n\t"
+        "mov %[x], 8*qj-8*%c[n](%[t])\n\t"
+        ".set qj, qj+1\n\t"
+        ".endr\n\t"
+        "sbb %[x], %[x]\n\t"
+        "not %[c]\n\t"
+        "and %[c], %[x]\n\t"
+        ".set qj, 0\n\t"
+        ".rept %c[n]\n\t"
+        "mov 8*qj(%[t]), %[lo]\n\t"
+        "cmovz 8*qj-8*%c[n](%[t]), %[lo]\n\t"
+        "mov %[lo], 8*qj(%[r])\n\t"
+        ".set qj, qj+1\n\t"
+        ".endr\n\t"
+        : [t] "+r"(t), [lo] "=&r"(lo), [hi] "=&r"(hi), [prev] "=&r"(prev), [z] "=&r"(z), [cnt] "=&r"(cnt),
+          [x] "=&r"(x), [c] "=&r"(c), [nx] "=&r"(nx)
+        : [r] "r"(r), [m] "r"(m), [inv] "r"(inv), [n] "i"(N)
+        : "rdx", "cc", "memory");
+}
+
+#undef QALDOR_ROW_LIMB
+
+template <int N>
+void mont_mul_n(Limb* r, const Limb* a, const Limb* b, const Limb* m, Limb inv) {
+    Limb t[2 * N];
+    mul_full<N>(t, a, b);
+    redc<N>(r, t, m, inv);
+}
+
+template <int N>
+void mont_sqr_n(Limb* r, const Limb* a, const Limb* m, Limb inv) {
+    Limb t[2 * N];
+    sqr_full<N>(t, a);
+    redc<N>(r, t, m, inv);
+}
+
+template <int N>
+void mul_full_n(Limb* t, const Limb* a, const Limb* b) {
+    mul_full<N>(t, a, b);
+}
+template <int N>
+void sqr_full_n(Limb* t, const Limb* a) {
+    sqr_full<N>(t, a);
+}
+template <int N>
+void redc_n(Limb* r, Limb* t, const Limb* m, Limb inv) {
+    redc<N>(r, t, m, inv);
+}
+
+using MulFn = void (*)(Limb*, const Limb*, const Limb*, const Limb*, Limb);
+using SqrFn = void (*)(Limb*, const Limb*, const Limb*, Limb);
+using FullMulFn = void (*)(Limb*, const Limb*, const Limb*);
+using FullSqrFn = void (*)(Limb*, const Limb*);
+using RedcFn = void (*)(Limb*, Limb*, const Limb*, Limb);
+
+struct Table {
+    MulFn mul[mont_rows_max + 1];
+    SqrFn sqr[mont_rows_max + 1];
+    FullMulFn mul_full[mont_rows_max + 1];
+    FullSqrFn sqr_full[mont_rows_max + 1];
+    RedcFn redc[mont_rows_max + 1];
+};
+
+template <int... I>
+constexpr Table make_table(std::integer_sequence<int, I...>) {
+    Table t{};
+    ((t.mul[I + mont_rows_min] = &mont_mul_n<I + mont_rows_min>), ...);
+    ((t.sqr[I + mont_rows_min] = &mont_sqr_n<I + mont_rows_min>), ...);
+    ((t.mul_full[I + mont_rows_min] = &mul_full_n<I + mont_rows_min>), ...);
+    ((t.sqr_full[I + mont_rows_min] = &sqr_full_n<I + mont_rows_min>), ...);
+    ((t.redc[I + mont_rows_min] = &redc_n<I + mont_rows_min>), ...);
+    return t;
+}
+
+constexpr Table table = make_table(std::make_integer_sequence<int, mont_rows_max - mont_rows_min + 1>{});
+
+bool detect() {
+    unsigned a, b, c, d;
+    return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & (1u << 8)) && (b & (1u << 19));  // BMI2, ADX
+}
+
+#endif
+
+}  // namespace
+
+#ifdef QALDOR_MONT_ROWS
+
+bool mont_rows_usable() {
+    static const bool yes = detect();
+    return yes;
+}
+
+void mont_rows_mul(Limb* r, const Limb* a, const Limb* b, const Limb* m, Limb inv, int n) {
+    table.mul[n](r, a, b, m, inv);
+}
+void mont_rows_sqr(Limb* r, const Limb* a, const Limb* m, Limb inv, int n) { table.sqr[n](r, a, m, inv); }
+void mont_rows_mul_full(Limb* t, const Limb* a, const Limb* b, int n) { table.mul_full[n](t, a, b); }
+void mont_rows_sqr_full(Limb* t, const Limb* a, int n) { table.sqr_full[n](t, a); }
+void mont_rows_redc(Limb* r, Limb* t, const Limb* m, Limb inv, int n) { table.redc[n](r, t, m, inv); }
+
+#else
+
+// Without the instructions nothing here runs: mont_rows_usable() is false and
+// callers take their portable rows.
+bool mont_rows_usable() { return false; }
+void mont_rows_mul(Limb*, const Limb*, const Limb*, const Limb*, Limb, int) { __builtin_trap(); }
+void mont_rows_sqr(Limb*, const Limb*, const Limb*, Limb, int) { __builtin_trap(); }
+void mont_rows_mul_full(Limb*, const Limb*, const Limb*, int) { __builtin_trap(); }
+void mont_rows_sqr_full(Limb*, const Limb*, int) { __builtin_trap(); }
+void mont_rows_redc(Limb*, Limb*, const Limb*, Limb, int) { __builtin_trap(); }
+
+#endif
