@@ -861,6 +861,122 @@ TEST(NatGcd, LongWithKnownFactor) {
     }
 }
 
+// The gcd by the extended loop (its own Lehmer simulation with certified
+// single quotients, untouched by the plain gcd's window and half-gcd): the
+// oracle where the binary reference is too slow. x > y >= 0.
+Num cofactor_loop_gcd(Num x, Num y) {
+    int nx = int(x.size()), ny = int(y.size());
+    Num u(nx + 1);
+    x.resize(nx + 4);
+    y.resize(nx + 4);
+    int nu = 0;
+    bool neg = false;
+    int len = nat_gcd_cofactor(x.data(), nx, y.data(), ny, u.data(), &nu, &neg, nullptr);
+    x.resize(len);
+    return x;
+}
+
+// Consecutive Fibonacci numbers (the longest quotient sequences, every
+// quotient 1), kept at the first term of at least each wanted length.
+std::vector<std::pair<Num, Num>> fibonacci_pairs(const std::vector<int>& lengths) {
+    std::vector<std::pair<Num, Num>> out;
+    Num f0 = {1}, f1 = {1};
+    for (int len : lengths) {
+        while (int(f1.size()) < len) {
+            Num f2 = ref_add(f0, f1);
+            f0 = std::move(f1);
+            f1 = std::move(f2);
+        }
+        out.emplace_back(f1, f0);
+    }
+    return out;
+}
+
+// Every path of the plain gcd (the double-limb window, its partial
+// quotients and the division steps it falls back to, the two-limb and
+// one-limb finishes, the half-gcd above its cut-over, which unit_nat_small
+// runs from a few limbs on) against the binary reference on short operands
+// and the extended loop on long ones, in both argument orders, on the
+// operands that stress them.
+TEST(NatGcd, EveryPathOnAdversarialOperands) {
+    const std::vector<int> lengths = {1,  2,  3,   4,   5,   7,   8,   9,    12,   13,   16,  17,
+                                      24, 33, 64,  100, 160, 257, 480, 1000, 1700, 2500, 5000};
+    const auto fib = fibonacci_pairs(lengths);
+    for (size_t li = 0; li < lengths.size(); ++li) {
+        const int L = lengths[li];
+        for (int shape = 0; shape < 11; ++shape) {
+            Num x, y;
+            switch (shape) {
+            case 0:
+                x = random_num(L);
+                y = random_num(L);
+                break;
+            case 1:
+                x = fib[li].first;
+                y = fib[li].second;
+                break;
+            case 2:  // y divides x
+                y = random_num(L);
+                x = ref_mul(y, random_num(3));
+                break;
+            case 3: {  // a large common factor
+                Num g = random_num(L / 2 + 1);
+                x = ref_mul(g, random_num(L - L / 2 + 1));
+                y = ref_mul(g, random_num(L / 3 + 1));
+                break;
+            }
+            case 4:  // all ones: the gcd is 2^(16 gcd(L, L/2+1)) - 1
+                x = Num(L, 0xFFFF);
+                y = Num(L / 2 + 1, 0xFFFF);
+                break;
+            case 5: {  // top Digit 0x8000 over zeros, the two nearly equal
+                x = Num(L + 1, 0);
+                x[L] = 0x8000;
+                y = x;
+                x[0] = 0x0003;
+                y[0] = 0x0001;
+                if (L > 3) y[L / 2] = 0x0001;
+                break;
+            }
+            case 6:
+                x = random_num(L);
+                y = x;
+                break;
+            case 7:
+                x = random_num(L);
+                y = {1};
+                break;
+            case 8:  // very unbalanced lengths
+                x = random_num(L + 9);
+                y = random_num(L / 8 + 1);
+                break;
+            case 9:  // neighbours
+                y = random_num(L);
+                x = ref_add(y, {1});
+                break;
+            default:  // zero
+                x = random_num(L);
+                y = {};
+                break;
+            }
+            x = ref_norm(x);
+            y = ref_norm(y);
+            if (ref_cmp(x, y) < 0) std::swap(x, y);
+            Num expect;
+            if (x.size() <= 200) expect = ref_gcd(x, y);
+            else if (y.empty() || x == y) expect = x;
+            else expect = cofactor_loop_gcd(x, y);
+            if (shape == 1 || shape == 9) ASSERT_EQ(expect, Num{1}) << L;
+            check_gcd(x, y, expect);
+            check_gcd(y, x, expect);
+            if (HasFatalFailure()) {
+                ADD_FAILURE() << "length " << L << " shape " << shape;
+                return;
+            }
+        }
+    }
+}
+
 // ---- Conversions -------------------------------------------------------------------
 
 std::string bcd_text(const Digit* p, int digits) {
