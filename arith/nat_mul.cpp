@@ -675,4 +675,179 @@ void mullo_n(Limb* r, const Limb* a, const Limb* b, int n) {
     arena_top = mark;
 }
 
+// ---- Products modulo B^n - 1 (wrap-around) ----------------------------------------
+// B^rn - 1 = (B^h - 1)(B^h + 1) for rn = 2h, and the two factors are coprime
+// (their difference 2 and both odd), so a product mod B^rn - 1 is put
+// together from one mod B^h - 1 (the same routine, recursively) and one mod
+// B^h + 1 (a full h-limb product folded). Its cost is M(rn/2) + M(rn/4) +
+// ... instead of M(rn): the modular power's REDC needs only the high half of
+// q·m, and its low half is known, so the wrapped product gives the rest.
+
+namespace {
+
+// x[0:h) = a[0:an) mod (B^h - 1), h < an <= 2h; the result may be B^h - 1
+// standing for 0.
+void fold_bnm1(Limb* x, const Limb* a, int an, int h) {
+    int s = an - h;
+    Limb c = ladd_n(x, a, a + h, s);
+    c = ladd_1(x + s, a + s, h - s, c);
+    // a_lo + a_hi <= 2 B^h - 2: after the end-around carry nothing is left.
+    ladd_1(x, x, h, c);
+}
+
+// x[0:h+1) = a[0:an) mod (B^h + 1) in [0, B^h], an <= 2h.
+void fold_bnp1(Limb* x, const Limb* a, int an, int h) {
+    x[h] = 0;
+    if (an <= h) {
+        lcopy(x, a, an);
+        lzero(x + an, h - an);
+        return;
+    }
+    int s = an - h;
+    Limb bw = lsub_n(x, a, a + h, s);
+    bw = lsub_1(x + s, a + s, h - s, bw);
+    // a_lo - a_hi + B^h + 1 when negative: the wrapped difference plus one.
+    if (bw) x[h] = ladd_1(x, x, h, 1);
+}
+
+// x[0:h+1) = a * b mod (B^h + 1), both in [0, B^h] over h + 1 limbs (a == b
+// squares); B^h stands for -1.
+void mulmod_bnp1(Limb* x, const Limb* a, const Limb* b, int h) {
+    if (a[h] || b[h]) {
+        if (a[h] && b[h]) {  // (-1)(-1)
+            lzero(x, h + 1);
+            x[0] = 1;
+            return;
+        }
+        const Limb* o = a[h] ? b : a;  // -o mod B^h + 1, o < B^h
+        x[h] = 0;
+        if (limbs_norm(o, h) == 0) {
+            lzero(x, h);
+            return;
+        }
+        lzero(x, h);
+        lsub_n(x, x, o, h);  // B^h - o
+        x[h] = ladd_1(x, x, h, 1);
+        return;
+    }
+    std::size_t mark = arena_top;
+    Limb* t = take(2 * std::size_t(h));
+    if (a == b) sqr_n(t, a, h);
+    else mul_n(t, a, b, h);
+    fold_bnp1(x, t, 2 * h, h);
+    arena_top = mark;
+}
+
+}  // namespace
+
+int mulmod_bnm1_size(int n) {
+    if (n < kMulmodBnm1Limbs) return n;
+    int k = 0;
+    while ((n + (2 << k) - 1) >> (k + 1) >= kMulmodBnm1Limbs) ++k;
+    return ((n + (1 << k) - 1) >> k) << k;
+}
+
+void mulmod_bnm1(Limb* r, int rn, const Limb* a, int an, const Limb* b, int bn) {
+    const bool square = a == b && an == bn;
+    if (an + bn <= rn) {  // nothing wraps
+        lmul(r, a, an, b, bn);
+        lzero(r + an + bn, rn - an - bn);
+        return;
+    }
+    if (rn % 2 || rn < kMulmodBnm1Limbs) {
+        std::size_t mark = arena_top;
+        Limb* t = take(std::size_t(an) + bn);
+        lmul(t, a, an, b, bn);
+        fold_bnm1(r, t, an + bn, rn);
+        arena_top = mark;
+        return;
+    }
+    const int h = rn / 2;
+    std::size_t mark = arena_top;
+    Limb* x1 = take(h);
+    Limb* x2 = take(h + 1);
+    Limb* ap = take(h + 1);
+    Limb* bp = square ? ap : take(h + 1);
+    // mod B^h - 1, recursively.
+    {
+        const Limb* a1 = a;
+        int a1n = an;
+        if (an > h) {
+            fold_bnm1(ap, a, an, h);
+            a1 = ap;
+            a1n = h;
+        }
+        const Limb* b1 = a1;
+        int b1n = a1n;
+        if (!square) {
+            b1 = b;
+            b1n = bn;
+            if (bn > h) {
+                fold_bnm1(bp, b, bn, h);
+                b1 = bp;
+                b1n = h;
+            }
+        }
+        mulmod_bnm1(x1, h, a1, a1n, b1, b1n);
+    }
+    // mod B^h + 1.
+    fold_bnp1(ap, a, an, h);
+    if (!square) fold_bnp1(bp, b, bn, h);
+    mulmod_bnp1(x2, ap, bp, h);
+    // CRT: x = x2 + (B^h + 1) y with y = (x1 - x2) / 2 mod (B^h - 1); since
+    // B^h = 1 there, x2 counts as x2_lo + x2[h], each borrow out of the
+    // top as -1, and halving is a rotation by one bit.
+    Limb* y = ap;
+    Limb bw = lsub_n(y, x1, x2, h);
+    bw += lsub_1(y, y, h, x2[h]);
+    while (bw) bw = lsub_1(y, y, h, 1);
+    Limb low = y[0] & 1;
+    lrshift(y, y, h, 1);
+    y[h - 1] |= low << 63;
+    // y comes out as B^h - 1 only for x1 = B^h - 1 (standing for 0) and
+    // x2 = 0; otherwise y <= B^h - 2 and x = x2 + y + y B^h <= B^h +
+    // (B^h - 2)(B^h + 1) = B^2h - 2. Either way there is no carry out.
+    lcopy(r, y, h);
+    lcopy(r + h, y, h);
+    Limb c = ladd_n(r, r, x2, h + 1);
+    ladd_1(r + h + 1, r + h + 1, h - 1, c);
+    arena_top = mark;
+}
+
+// REDC on the wrapped product: with q = t (-m^-1) mod B^n, t + q m is a
+// multiple of B^n, so the low half of q m is L = B^n - t_lo (0 when t_lo is
+// 0). Its high half H < m <= B^n - 2 then follows from W = q m mod
+// (B^rn - 1), rn = mulmod_bnm1_size(n) in [n, 2n): W - L = H B^n =
+// H_lo B^n + H_hi (H_lo the low rn - n limbs of H), a value below
+// B^rn - 1 and so read off uniquely. The result is t_hi + H + [t_lo != 0]
+// (the low halves add up to B^n or 0), below 2m, less m once.
+void redc_n(Limb* r, const Limb* t, const Limb* m, const Limb* minv, int n) {
+    const int rn = mulmod_bnm1_size(n), s = rn - n;
+    std::size_t mark = arena_top;
+    Limb* q = take(n);
+    Limb* w = take(rn);
+    mullo_n(q, t, minv, n);
+    mulmod_bnm1(w, rn, q, n, m, n);
+    const bool low = limbs_norm(t, n) != 0;
+    if (low) {
+        // w - L = w + t_lo - B^n, with B^rn = 1 for the carries out of the top.
+        Limb c = ladd_n(w, w, t, n);
+        if (ladd_1(w + n, w + n, s, c)) ladd_1(w, w, rn, 1);
+        const int pos = s == 0 ? 0 : n;
+        Limb bw = lsub_1(w + pos, w + pos, rn - pos, 1);
+        while (bw) bw = lsub_1(w, w, rn, 1);
+    }
+    // w is now exactly H_lo B^n + H_hi: it is congruent to it, below B^rn,
+    // and B^rn - 1 cannot come out (w stands for B^rn - 1 only when q m is
+    // 0 mod B^rn - 1, and then t_lo - 1 is left), so H = w[n:rn) +
+    // w[0:n-s) B^s (w[n-s:n) is zero).
+    Limb* hi = q;
+    lcopy(hi, w + n, s);
+    lcopy(hi + s, w, n - s);
+    Limb carry = ladd_n(r, t + n, hi, n);
+    carry += ladd_1(r, r, n, low);
+    if (carry || lcmp(r, n, m, n) >= 0) lsub_n(r, r, m, n);
+    arena_top = mark;
+}
+
 }  // namespace nat_limbs

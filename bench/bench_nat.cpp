@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "arith/nat.h"
+#include "arith/nat_limbs.h"
 #include "numtheory/mont_rows.h"
 #include "numtheory/montgomery.h"
 
@@ -140,6 +141,41 @@ void BM_nat_powm(benchmark::State& st) {
     Num r(n + 4);
     for (auto _ : st)
         benchmark::DoNotOptimize(mont_pow(o.b.data(), n, o.e.data(), int(o.e.size()), o.m.data(), n, r.data()));
+}
+
+// Limb-level pieces of the modular power's fast reduction at n limbs
+// (64-bit), to put each beside the full product: the n x n product, the
+// low-half product, the product mod B^rn - 1 REDC uses (rn =
+// mulmod_bnm1_size(n)) and the whole REDC of a 2n-limb product.
+const std::vector<long> kLimbSizes = {64, 160, 320, 640, 1250};
+std::vector<nat_limbs::Limb> limb_operand(int n, unsigned salt) {
+    Num d = operand(4 * n, salt);
+    std::vector<nat_limbs::Limb> l(n);
+    std::memcpy(l.data(), d.data(), 8 * std::size_t(n));
+    return l;
+}
+void BM_limbs_mul(benchmark::State& st) {
+    int n = int(st.range(0));
+    auto a = limb_operand(n, 1), b = limb_operand(n, 2), r = limb_operand(2 * n, 3);
+    for (auto _ : st) nat_limbs::mul_n(r.data(), a.data(), b.data(), n), benchmark::DoNotOptimize(r.data());
+}
+void BM_limbs_mullo(benchmark::State& st) {
+    int n = int(st.range(0));
+    auto a = limb_operand(n, 1), b = limb_operand(n, 2), r = limb_operand(n, 3);
+    for (auto _ : st) nat_limbs::mullo_n(r.data(), a.data(), b.data(), n), benchmark::DoNotOptimize(r.data());
+}
+void BM_limbs_wrap(benchmark::State& st) {
+    int n = int(st.range(0)), rn = nat_limbs::mulmod_bnm1_size(n);
+    auto a = limb_operand(n, 1), b = limb_operand(n, 2), r = limb_operand(rn, 3);
+    for (auto _ : st)
+        nat_limbs::mulmod_bnm1(r.data(), rn, a.data(), n, b.data(), n), benchmark::DoNotOptimize(r.data());
+}
+void BM_limbs_redc(benchmark::State& st) {
+    int n = int(st.range(0));
+    auto m = limb_operand(n, 1), minv = limb_operand(n, 2), t = limb_operand(2 * n, 3), r = limb_operand(n, 4);
+    m[0] |= 1;
+    t[2 * n - 1] = 0;  // below m B^n; the timing does not depend on minv being the inverse
+    for (auto _ : st) nat_limbs::redc_n(r.data(), t.data(), m.data(), minv.data(), n), benchmark::DoNotOptimize(r.data());
 }
 
 // Modular powers between the rows above, for the cut-over of the fast
@@ -350,6 +386,10 @@ int main(int argc, char** argv) {
         {"BM_nat_to_bcd", BM_nat_to_bcd, GMP_SIDE(BM_gmp_get_str), &kSizes},
         {"BM_nat_from_decimal", BM_nat_from_decimal, GMP_SIDE(BM_gmp_set_str), &kSizes},
         {"BM_nat_powm", BM_nat_powm, GMP_SIDE(BM_gmp_powm), &kPowBits},
+        {"BM_limbs_mul", BM_limbs_mul, nullptr, nullptr, &kLimbSizes},
+        {"BM_limbs_mullo", BM_limbs_mullo, nullptr, nullptr, &kLimbSizes},
+        {"BM_limbs_wrap", BM_limbs_wrap, nullptr, nullptr, &kLimbSizes},
+        {"BM_limbs_redc", BM_limbs_redc, nullptr, nullptr, &kLimbSizes},
         {"BM_nat_powm", BM_nat_powm, GMP_SIDE(BM_gmp_powm), &kPowMidBits},
         {"BM_nat_mont_mul", BM_nat_mont_mul, GMP_SIDE(BM_gmp_mul_redc), &kMontLimbs},
         {"BM_nat_mont_sqr", BM_nat_mont_sqr, GMP_SIDE(BM_gmp_sqr_redc), &kMontLimbs},

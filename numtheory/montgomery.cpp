@@ -236,26 +236,11 @@ void sqr_full(Limb* t, const Limb* a, int n, bool adx) {
     }
 }
 
-// The fast reduction: r = t / R mod m for t = t[0:2n) < m·R. With
-// q = t·(−m^-1) mod R, t + q·m is a multiple of R below 2m·R. Its low
-// halves cancel, so their sum is R exactly when t's low half is non-zero
-// and 0 otherwise: the result is t_hi + (q·m)_hi + [t_lo != 0], less m
-// once if that reaches m. r may be t + n's storage only if disjoint from
-// t's low half; the temporaries come from the kernel's arena.
-void redc_fast(Limb* r, const Limb* t, const Mont& c) {
-    const int n = c.n;
-    std::size_t mark = nat_limbs::arena_top;
-    Limb* q = nat_limbs::take(n);
-    Limb* p = nat_limbs::take(2 * std::size_t(n));
-    nat_limbs::mullo_n(q, t, c.minv, n);
-    nat_limbs::mul_n(p, q, c.m, n);
-    Limb low = 0;
-    for (int j = 0; j < n; ++j) low |= t[j];
-    Limb carry = nat_limbs::ladd_n(r, t + n, p + n, n);
-    carry += nat_limbs::ladd_1(r, r, n, low != 0);
-    if (carry || nat_limbs::lcmp(r, n, c.m, n) >= 0) nat_limbs::lsub_n(r, r, c.m, n);
-    nat_limbs::arena_top = mark;
-}
+// The fast reduction: r = t / R mod m for t = t[0:2n) < m·R by the kernel's
+// REDC (a low-half product and a wrapped product, see redc_n). r may be
+// t + n's storage only if disjoint from t's low half; the temporaries come
+// from the kernel's arena.
+void redc_fast(Limb* r, const Limb* t, const Mont& c) { nat_limbs::redc_n(r, t, c.m, c.minv, c.n); }
 
 // Moduli of 2..7 limbs: the product and the reduction rows with the length
 // fixed at compile time, so that every loop unrolls and no row is a call
