@@ -180,7 +180,7 @@ void BM_limbs_redc(benchmark::State& st) {
 
 // Modular powers between the rows above, for the cut-over of the fast
 // reduction (sizes in bits).
-const std::vector<long> kPowMidBits = {512, 1536, 2048, 2560};
+const std::vector<long> kPowMidBits = {512, 1536, 2048, 2560, 3072, 5120};
 
 // One Montgomery product / square on the assembler rows, n limbs (the
 // ring's product in ECM and the power's below the fast reduction).

@@ -11,7 +11,7 @@
 //
 // Only where the processor has BMI2 and ADX and the build is x86-64 with
 // GNU asm (mont_rows_usable()); callers keep a portable path for the rest.
-// Nothing static: each call works on the stack (2n + 1 limbs, at most 656
+// Nothing static: each call works on the stack (2n limbs, at most 640
 // bytes) and the caller's limbs, so worker threads may call it freely.
 #pragma once
 #include <cstdint>
@@ -28,6 +28,11 @@ bool mont_rows_usable();
 void mont_rows_mul(std::uint64_t* r, const std::uint64_t* a, const std::uint64_t* b, const std::uint64_t* m,
                    std::uint64_t inv, int n);
 void mont_rows_sqr(std::uint64_t* r, const std::uint64_t* a, const std::uint64_t* m, std::uint64_t inv, int n);
+
+// r = a + b mod m and r = a − b mod m on the same lengths, a, b < m; r may
+// be a or b.
+void mont_rows_add(std::uint64_t* r, const std::uint64_t* a, const std::uint64_t* b, const std::uint64_t* m, int n);
+void mont_rows_sub(std::uint64_t* r, const std::uint64_t* a, const std::uint64_t* b, const std::uint64_t* m, int n);
 
 // The pieces, for the tests and the benchmarks: t[0:2n) = a·b, t[0:2n) = a²,
 // and r = t/R mod m for t < m·R (t destroyed).

@@ -1,4 +1,5 @@
-// The assembler Montgomery rows (numtheory/mont_rows.h) against the portable
+// The assembler Montgomery rows (numtheory/mont_rows.h), products, squares,
+// sums and differences, against the portable
 // rows of montgomery.cpp and the reference in tests/support/ref_nat.h, at
 // every length they have, with moduli and operands at the edges of the
 // carries (all ones, a top limb of all ones, 2^(64n-1) + 1, m - 1).
@@ -76,7 +77,7 @@ TEST(MontRows, AgreeWithPortableRowsAndReferenceAtEveryLength) {
             const MontModulus c = portable(m);
             const Num md = digits(m);
             for (int ap = 0; ap < 5; ++ap) {
-                for (int bp = 0; bp < 5; bp += 2) {
+                for (int bp = 0; bp < 5; ++bp) {
                     const Limbs a = operand(m, ap, g), b = operand(m, bp, g);
                     Limbs got(n), want(n), t(2 * n + 1);
                     SCOPED_TRACE("n=" + std::to_string(n) + " m=" + hex(m) + " a=" + hex(a) + " b=" + hex(b));
@@ -87,7 +88,7 @@ TEST(MontRows, AgreeWithPortableRowsAndReferenceAtEveryLength) {
                     Limbs r = a;
                     mont_rows_mul(r.data(), r.data(), b.data(), m.data(), c.inv, n);
                     ASSERT_EQ(hex(r), hex(want));
-                    if (bp == 0) {
+                    if (bp == ap) {
                         mont_rows_sqr(got.data(), a.data(), m.data(), c.inv, n);
                         mont_sqr_limbs(want.data(), a.data(), c, t.data());
                         ASSERT_EQ(hex(got), hex(want));
@@ -95,6 +96,21 @@ TEST(MontRows, AgreeWithPortableRowsAndReferenceAtEveryLength) {
                         mont_rows_sqr(r.data(), r.data(), m.data(), c.inv, n);
                         ASSERT_EQ(hex(r), hex(want));
                     }
+                    // Sums and differences against the reference.
+                    const Num ad = digits(a), bd = digits(b);
+                    Num sum = ref_add(ad, bd);
+                    if (ref_cmp(sum, md) >= 0) sum = ref_sub(sum, md);
+                    const Num diff = ref_cmp(ad, bd) >= 0 ? ref_sub(ad, bd) : ref_sub(ref_add(ad, md), bd);
+                    mont_rows_add(got.data(), a.data(), b.data(), m.data(), n);
+                    ASSERT_EQ(hex(got), ref_hex(sum));
+                    mont_rows_sub(got.data(), a.data(), b.data(), m.data(), n);
+                    ASSERT_EQ(hex(got), ref_hex(diff));
+                    r = a;
+                    mont_rows_sub(r.data(), r.data(), b.data(), m.data(), n);
+                    ASSERT_EQ(hex(r), ref_hex(diff));
+                    r = b;
+                    mont_rows_add(r.data(), a.data(), r.data(), m.data(), n);
+                    ASSERT_EQ(hex(r), ref_hex(sum));
                     // The reference on the edge operands and one random pair:
                     // got·R ≡ a·b (mod m) and got < m.
                     if (ap == 1 || (ap == 0 && bp == 0)) {
