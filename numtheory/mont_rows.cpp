@@ -4,7 +4,11 @@
 // moves per limb with no loop control inside it.
 #include "numtheory/mont_rows.h"
 
+#include <array>
+#include <cstring>
 #include <utility>
+
+#include "arith/nat_limbs.h"
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(QALDOR_NO_ADX)
 #include <cpuid.h>
@@ -67,18 +71,18 @@ __attribute__((noinline)) void mul_full(Limb* t, const Limb* a, const Limb* b) {
         : "rdx", "cc", "memory");
 }
 
-// r[0:L) += a[0:L)·b; returns the carry limb.
+// r[0:L) += a[0:L)·b + c; returns the carry limb.
 template <int L>
-__attribute__((noinline)) Limb addmul_row(Limb* r, const Limb* a, Limb b) {
-    Limb lo, hi, prev, z;
+__attribute__((noinline)) Limb addmul_row(Limb* r, const Limb* a, Limb b, Limb c = 0) {
+    Limb lo, hi, prev = c, z;
     __asm__ volatile(
-        "xor %k[prev], %k[prev]\n\t"
+        "xor %k[lo], %k[lo]\n\t"
         ".set qj, 0\n\t"
         ".rept %c[n]\n\t" QALDOR_ROW_LIMB("a", "r") ".endr\n\t"
         "mov $0, %k[z]\n\t"
         "adcx %[z], %[prev]\n\t"
         "adox %[z], %[prev]\n\t"
-        : [prev] "=&r"(prev), [lo] "=&r"(lo), [hi] "=&r"(hi), [z] "=&r"(z)
+        : [prev] "+&r"(prev), [lo] "=&r"(lo), [hi] "=&r"(hi), [z] "=&r"(z)
         : [r] "r"(r), [a] "r"(a), [n] "i"(L), "d"(b)
         : "cc", "memory");
     return prev;
@@ -295,6 +299,52 @@ void mont_sqr_n(Limb* r, const Limb* a, const Limb* m, Limb inv) {
     redc<N>(r, t, m, inv);
 }
 
+// Longer moduli: each row in blocks of 32 limbs on the same unrolled rows,
+// the carry handed from block to block, the tail by the row of its length.
+constexpr int block = 32;
+using RowFn = Limb (*)(Limb*, const Limb*, Limb, Limb);
+template <int... I>
+constexpr std::array<RowFn, block> make_tails(std::integer_sequence<int, I...>) {
+    return {nullptr, &addmul_row<I + 1>...};
+}
+constexpr std::array<RowFn, block> tails = make_tails(std::make_integer_sequence<int, block - 1>{});
+
+Limb addmul_long(Limb* r, const Limb* a, int n, Limb b) {
+    Limb c = 0;
+    int j = 0;
+    for (; j + block <= n; j += block) c = addmul_row<block>(r + j, a + j, b, c);
+    if (j < n) c = tails[std::size_t(n - j)](r + j, a + j, b, c);
+    return c;
+}
+
+void mul_full_long(Limb* t, const Limb* a, const Limb* b, int n) {
+    std::memset(t, 0, std::size_t(n) * sizeof(Limb));
+    for (int i = 0; i < n; ++i) t[i + n] = addmul_long(t + i, a, n, b[i]);
+}
+
+void sqr_full_long(Limb* t, const Limb* a, int n) {
+    std::memset(t, 0, 2 * std::size_t(n) * sizeof(Limb));
+    for (int i = 0; i + 1 < n; ++i) t[i + n] = addmul_long(t + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
+    unsigned char c = 0, o = 0;  // the doubling's carry, the diagonal's
+    for (int i = 0; i < n; ++i) {
+        const unsigned __int128 p = (unsigned __int128)a[i] * a[i];
+        unsigned long long x0 = t[2 * i], x1 = t[2 * i + 1];
+        c = __builtin_ia32_addcarryx_u64(c, x0, x0, &x0);
+        c = __builtin_ia32_addcarryx_u64(c, x1, x1, &x1);
+        o = __builtin_ia32_addcarryx_u64(o, x0, Limb(p), &x0);
+        o = __builtin_ia32_addcarryx_u64(o, x1, Limb(p >> 64), &x1);
+        t[2 * i] = x0;
+        t[2 * i + 1] = x1;
+    }
+}
+
+void redc_long(Limb* r, Limb* t, const Limb* m, Limb inv, int n) {
+    for (int i = 0; i < n; ++i) t[i] = addmul_long(t + i, m, n, t[i] * inv);  // carries parked as above
+    Limb* u = t + n;
+    if (nat_limbs::ladd_n(u, u, t, n) || nat_limbs::lcmp(u, n, m, n) >= 0) nat_limbs::lsub_n(r, u, m, n);
+    else std::memcpy(r, u, std::size_t(n) * sizeof(Limb));
+}
+
 using MulFn = void (*)(Limb*, const Limb*, const Limb*, const Limb*, Limb);
 using SqrFn = void (*)(Limb*, const Limb*, const Limb*, Limb);
 using FullMulFn = void (*)(Limb*, const Limb*, const Limb*);
@@ -344,12 +394,29 @@ bool mont_rows_usable() {
 }
 
 void mont_rows_mul(Limb* r, const Limb* a, const Limb* b, const Limb* m, Limb inv, int n) {
-    table.mul[n](r, a, b, m, inv);
+    if (n <= mont_rows_max) return table.mul[n](r, a, b, m, inv);
+    Limb t[2 * mont_rows_long_max];
+    mul_full_long(t, a, b, n);
+    redc_long(r, t, m, inv, n);
 }
-void mont_rows_sqr(Limb* r, const Limb* a, const Limb* m, Limb inv, int n) { table.sqr[n](r, a, m, inv); }
-void mont_rows_mul_full(Limb* t, const Limb* a, const Limb* b, int n) { table.mul_full[n](t, a, b); }
-void mont_rows_sqr_full(Limb* t, const Limb* a, int n) { table.sqr_full[n](t, a); }
-void mont_rows_redc(Limb* r, Limb* t, const Limb* m, Limb inv, int n) { table.redc[n](r, t, m, inv); }
+void mont_rows_sqr(Limb* r, const Limb* a, const Limb* m, Limb inv, int n) {
+    if (n <= mont_rows_max) return table.sqr[n](r, a, m, inv);
+    Limb t[2 * mont_rows_long_max];
+    sqr_full_long(t, a, n);
+    redc_long(r, t, m, inv, n);
+}
+void mont_rows_mul_full(Limb* t, const Limb* a, const Limb* b, int n) {
+    if (n <= mont_rows_max) return table.mul_full[n](t, a, b);
+    mul_full_long(t, a, b, n);
+}
+void mont_rows_sqr_full(Limb* t, const Limb* a, int n) {
+    if (n <= mont_rows_max) return table.sqr_full[n](t, a);
+    sqr_full_long(t, a, n);
+}
+void mont_rows_redc(Limb* r, Limb* t, const Limb* m, Limb inv, int n) {
+    if (n <= mont_rows_max) return table.redc[n](r, t, m, inv);
+    redc_long(r, t, m, inv, n);
+}
 void mont_rows_add(Limb* r, const Limb* a, const Limb* b, const Limb* m, int n) { table.add[n](r, a, b, m); }
 void mont_rows_sub(Limb* r, const Limb* a, const Limb* b, const Limb* m, int n) { table.sub[n](r, a, b, m); }
 

@@ -81,11 +81,11 @@ void ModN::use_kernel() {
 }
 
 void ModN::add(E& r, const E& a, const E& b) const {
-    if (rows) mont_rows_add(r.v.data(), a.v.data(), b.v.data(), m.data(), n);
+    if (rows && n <= mont_rows_max) mont_rows_add(r.v.data(), a.v.data(), b.v.data(), m.data(), n);
     else add_n(r.v.data(), a.v.data(), b.v.data(), m.data(), n);
 }
 void ModN::sub(E& r, const E& a, const E& b) const {
-    if (rows) mont_rows_sub(r.v.data(), a.v.data(), b.v.data(), m.data(), n);
+    if (rows && n <= mont_rows_max) mont_rows_sub(r.v.data(), a.v.data(), b.v.data(), m.data(), n);
     else sub_n(r.v.data(), a.v.data(), b.v.data(), m.data(), n);
 }
 
