@@ -10,7 +10,8 @@
 #   RUNS     timed runs per program and tool (default 3)
 #   HYPERFINE=none  use the python3 timing loop even when hyperfine is installed
 #   ONLY=factorize  only the factorize/is_prime table against gp (BIG_PRIME=0:
-#            without the large prime); ONLY=kernel  only the table of programs
+#            without the 59975-bit prime, FACTORIAL_PRIME=0: without 6917! - 1);
+#            ONLY=is_prime  only its is_prime rows; ONLY=kernel  only the table of programs
 #            (modular powers up to 63000 bits, prime tests up to 79000 bits,
 #            long division and printing), without the factorize table
 #   TOOLS    the tools to compare (default: "python3 gp calc bc", missing
@@ -63,6 +64,8 @@ p = next_prime(rng.randrange(10 ** 24, 10 ** 25))
 r = next_prime(rng.randrange(10 ** 274, 10 ** 275))
 rows.append(("ECM: 25-digit factor, 300 digits", p * r, f"{p}"))
 print(f"{'case':36} {'qaldor 1 thr':>12} {'qaldor ' + str(cores) + ' thr':>13} {'gp':>9} {'1 thr/gp':>9} {'all/gp':>7}")
+if os.environ.get("ONLY") == "is_prime":
+    rows = []  # only the is_prime rows below
 for name, n, small in rows:
     t1, o1 = q(f"factorize({n}).\n", 1)
     ta, oa = q(f"factorize({n}).\n", cores)
@@ -77,9 +80,20 @@ if os.environ.get("BIG_PRIME", "1") != "0":
     tg, og = gp(f"print(ispseudoprime({e.replace('**', '^')}));\n")
     ok = o1.endswith("true") and og == "1"
     print(f"{'is_prime, 59975-bit prime':36} {t1:12.3f} {'-':>13} {tg:9.3f} {t1 / tg:9.2f} {'-':>7}{'' if ok else '  !'}")
+# is_prime of the Mersenne primes 2^19937 - 1 and 2^44497 - 1 and of the
+# factorial prime 6917! - 1 (78262 bits, proven prime); FACTORIAL_PRIME=0
+# leaves out the last (about a minute each side).
+primes = [("is_prime, 2^19937-1", "2**19937-1", "2^19937-1"), ("is_prime, 2^44497-1", "2**44497-1", "2^44497-1")]
+if os.environ.get("FACTORIAL_PRIME", "1") != "0":
+    primes.append(("is_prime, 6917!-1 (78262 bits)", "factorial(6917)-1", "6917!-1"))
+for name, e, ge in primes:
+    t1, o1 = q(f"is_prime({e}).\n", 1)
+    tg, og = gp(f"print(ispseudoprime({ge}));\n")
+    ok = o1.endswith("true") and og == "1"
+    print(f"{name:36} {t1:12.3f} {'-':>13} {tg:9.3f} {t1 / tg:9.2f} {'-':>7}{'' if ok else '  !'}")
 PY
 }
-if [[ "${ONLY:-}" == factorize ]]; then
+if [[ "${ONLY:-}" == factorize || "${ONLY:-}" == is_prime ]]; then
     factorize_table
     exit 0
 fi

@@ -41,7 +41,7 @@ struct NoPoll {
 };
 struct InterruptPoll {
     int stride, left;
-    explicit InterruptPoll(int limbs) : stride(poll_stride(limbs, 3)), left(stride) {}
+    InterruptPoll(int limbs, int products) : stride(poll_stride(limbs, products)), left(stride) {}
     void operator()() {
         if (--left > 0) return;
         left = stride;
@@ -102,12 +102,12 @@ void mul_small(const R& ring, typename R::E& r, const typename R::E& a, std::int
     }
 }
 
-// Strong Lucas probable prime with P = 1 and the given Q; np1 = n + 1 as
-// `limbs` limbs.  The ladder keeps V_k, V_(k+1) and Q^k; U_d vanishes
-// exactly when 2·V_(d+1) = P·V_d, since D·U_d = 2·V_(d+1) - P·V_d and D is
-// prime to n.
+// The former Lucas round, kept as the reference the tests compare the
+// ladder below with: V_k(P, Q) directly, carrying V_k, V_(k+1) and Q^k
+// (three products per bit).  U_d vanishes exactly when 2·V_(d+1) = P·V_d,
+// since D·U_d = 2·V_(d+1) - P·V_d and D is prime to n.
 template <class R, class Poll>
-bool strong_lucas(const R& ring, const Limb64* np1, int limbs, std::int64_t Q, Poll poll) {
+bool strong_lucas_reference(const R& ring, const Limb64* np1, int limbs, std::int64_t Q, Poll poll) {
     std::vector<Limb64> d(std::size_t(limbs), 0);
     const int s = strip_twos(np1, limbs, d.data());
     typename R::E v = ring.make(), w = ring.make(), qk = ring.make(), qk1 = ring.make(), t = ring.make(),
@@ -145,6 +145,113 @@ bool strong_lucas(const R& ring, const Limb64* np1, int limbs, std::int64_t Q, P
         if (ring.is_zero(v)) return true;
         ring.sqr(qk, qk);
         poll();
+    }
+    return false;
+}
+
+// r = a / q in the ring for a small q > 0 prime to the modulus m: the
+// exact quotient (a + j·m) / q for the j in [0, q) that makes it exact.
+// Division by q is linear, so forms stay forms.
+Limb64 inverse_mod_small(Limb64 a, Limb64 q) {
+    // a^-1 mod q for gcd(a, q) = 1, by the extended Euclid on words.
+    std::int64_t r0 = std::int64_t(q), r1 = std::int64_t(a % q), s0 = 0, s1 = 1;
+    while (r1 != 0) {
+        std::int64_t k = r0 / r1, t = r0 - k * r1;
+        r0 = r1;
+        r1 = t;
+        t = s0 - k * s1;
+        s0 = s1;
+        s1 = t;
+    }
+    return Limb64(s0 < 0 ? s0 + std::int64_t(q) : s0) % q;
+}
+Limb64 exact_shift(Limb64 a_mod_q, Limb64 m_mod_q, Limb64 q) {
+    // j with a + j·m ≡ 0 (mod q)
+    return Limb64(U128((q - a_mod_q) % q) * inverse_mod_small(m_mod_q, q) % q);
+}
+void divide_small(const Mod64& ring, Limb64& r, Limb64 a, Limb64 q) {
+    const Limb64 j = exact_shift(a % q, ring.m % q, q);
+    r = Limb64((U128(a) + U128(j) * ring.m) / q);
+}
+void divide_small(const ModN& ring, ModN::E& r, const ModN::E& a, Limb64 q) {
+    const int n = ring.n;
+    const Limb64 j = exact_shift(limbs_mod_u64(a.v.data(), n, q), limbs_mod_u64(ring.m.data(), n, q), q);
+    std::vector<Limb64> t(std::size_t(n) + 1);
+    Limb64 carry = 0;
+    for (int i = 0; i < n; ++i) {
+        U128 p = U128(ring.m[std::size_t(i)]) * j + a.v[std::size_t(i)] + carry;
+        t[std::size_t(i)] = Limb64(p);
+        carry = Limb64(p >> 64);
+    }
+    t[std::size_t(n)] = carry;
+    Limb64 rem = 0;
+    for (int i = n; i >= 0; --i) {
+        U128 cur = (U128(rem) << 64) | t[std::size_t(i)];
+        t[std::size_t(i)] = Limb64(cur / q);
+        rem = Limb64(cur % q);
+    }
+    // The quotient is below m, so its limb n is zero.
+    std::memcpy(r.v.data(), t.data(), std::size_t(n) * 8);
+}
+
+// Strong Lucas probable prime with P = 1 and the given Q; np1 = n + 1 as
+// `limbs` limbs, n + 1 = d·2^s with d = 2h + 1 odd.
+//
+// The ladder runs on V'_k = V_k(P', 1) with P' = P²/Q - 2: the roots a, b
+// of x² - Px + Q give a²/Q and b²/Q, of product 1 and sum P', so
+// V_2k = Q^k·V'_k.  Q, D and 2 are units mod n, hence
+//   V_(d·2^r) ≡ 0 for r >= 1  iff  V'_(d·2^(r-1)) ≡ 0;
+//   V_d = V_(d+1) + Q·V_(d-1) = Q^(h+1)·(V'_(h+1) + V'_h), so
+//   V_d ≡ 0  iff  V'_h + V'_(h+1) ≡ 0;
+//   D·U_d = 2·V_(d+1) - V_d = Q^(h+1)·(V'_(h+1) - V'_h), so
+//   U_d ≡ 0  iff  V'_h ≡ V'_(h+1).
+// With Q' = 1 each bit of h costs one square and one product
+// (V'_2k = V'_k² - 2, V'_(2k+1) = V'_k·V'_(k+1) - P') and no power of Q is
+// carried; then V'_d = V'_h·V'_(h+1) - P' starts the chain of squarings.
+template <class R, class Poll>
+bool strong_lucas(const R& ring, const Limb64* np1, int limbs, std::int64_t Q, Poll poll) {
+    std::vector<Limb64> d(std::size_t(limbs), 0);
+    const int s = strip_twos(np1, limbs, d.data());
+    typename R::E v = ring.make(), w = ring.make(), p = ring.make(), two = ring.make(), t = ring.make();
+    ring.set_int(two, 2);
+    // P' = 1/Q - 2.
+    ring.set_int(v, 1);
+    divide_small(ring, p, v, Limb64(Q < 0 ? -Q : Q));
+    if (Q < 0) {
+        ring.set_int(v, 0);
+        ring.sub(p, v, p);
+    }
+    ring.sub(p, p, two);
+    ring.copy(v, two);  // V'_0
+    ring.copy(w, p);    // V'_1
+    // The bits of h = d >> 1, from the top.
+    for (int k = limb_bit_length(d.data(), limbs) - 1; k >= 1; --k) {
+        if (limb_bit(d.data(), k)) {
+            // (V'_k, V'_(k+1)) -> (V'_(2k+1), V'_(2k+2))
+            ring.mul(v, v, w);
+            ring.sub(v, v, p);
+            ring.sqr(w, w);
+            ring.sub(w, w, two);
+        } else {
+            ring.mul(w, v, w);
+            ring.sub(w, w, p);
+            ring.sqr(v, v);
+            ring.sub(v, v, two);
+        }
+        poll();
+    }
+    if (ring.eq(v, w)) return true;  // U_d ≡ 0
+    ring.add(t, v, w);
+    if (ring.is_zero(t)) return true;  // V_d ≡ 0
+    if (s == 1) return false;
+    ring.mul(v, v, w);
+    ring.sub(v, v, p);  // V'_d: V_(2d) ≡ 0 iff it is 0
+    if (ring.is_zero(v)) return true;
+    for (int j = 2; j < s; ++j) {
+        ring.sqr(v, v);
+        ring.sub(v, v, two);  // V'_(d·2^(j-1))
+        poll();
+        if (ring.is_zero(v)) return true;
     }
     return false;
 }
@@ -208,7 +315,7 @@ bool base2_u64(Limb64 n) {
     return strong_base2(ring, &nm1, 1, NoPoll{});
 }
 
-bool lucas_u64(Limb64 n) {
+bool lucas_u64(Limb64 n, bool reference = false) {
     Mod64 ring(n);
     std::int64_t D = selfridge_d([&](Limb64 a) { return n % a; }, unsigned(n & 7),
                                  [&] {
@@ -220,7 +327,7 @@ bool lucas_u64(Limb64 n) {
     if (gcd_u64(n, Limb64(Q < 0 ? -Q : Q)) != 1) return false;
     // n + 1 may not fit a word: two limbs.
     Limb64 np1[2] = {n + 1, n + 1 == 0 ? 1u : 0u};
-    return strong_lucas(ring, np1, 2, Q, NoPoll{});
+    return reference ? strong_lucas_reference(ring, np1, 2, Q, NoPoll{}) : strong_lucas(ring, np1, 2, Q, NoPoll{});
 }
 
 bool bpsw_u64(Limb64 n) { return base2_u64(n) && lucas_u64(n); }
@@ -239,23 +346,25 @@ bool has_small_factor(const Limb64* x, int n, std::uint32_t bound) {
     return false;
 }
 
-// The rounds on limbs, for an odd x > 100 (any size) with no small factor.
-bool base2_big(const Digit* x, int nx) {
+// The rounds on limbs, for an odd x > 100 (any size) with no small factor,
+// on a ring modulo x (made with the kernel's reduction where that pays).
+ModN big_ring(const Digit* x, int nx) {
     ModN ring(x, nx);
     ring.use_kernel();
-    const int n = ring.n;
-    std::vector<Limb64> e(std::size_t(n), 0);
-    limbs_from_digits(x, nx, e.data(), n);
-    e[0] -= 1;  // x is odd: only the low limb changes
-    return strong_base2(ring, e.data(), n, InterruptPoll(n));
+    return ring;
 }
 
-bool lucas_big(const Digit* x, int nx) {
-    ModN ring(x, nx);
-    ring.use_kernel();
+bool base2_big(const ModN& ring) {
     const int n = ring.n;
-    std::vector<Limb64> xm(std::size_t(n) + 1, 0);
-    limbs_from_digits(x, nx, xm.data(), n);
+    std::vector<Limb64> e(ring.m);
+    e[0] -= 1;  // x is odd: only the low limb changes
+    return strong_base2(ring, e.data(), n, InterruptPoll(n, 1));
+}
+
+bool lucas_big(const ModN& ring, const Digit* x, int nx, bool reference = false) {
+    const int n = ring.n;
+    std::vector<Limb64> xm(ring.m);
+    xm.push_back(0);
     std::int64_t D = selfridge_d([&](Limb64 a) { return limbs_mod_u64(xm.data(), n, a); }, unsigned(xm[0] & 7),
                                  [&] {
                                      std::vector<Digit> root(std::size_t(nx / 2 + 2), 0);
@@ -272,10 +381,14 @@ bool lucas_big(const Digit* x, int nx) {
     // n + 1, with room for a carry into a new limb.
     for (std::size_t i = 0; i < xm.size(); ++i)
         if (++xm[i] != 0) break;
-    return strong_lucas(ring, xm.data(), n + 1, Q, InterruptPoll(n));
+    if (reference) return strong_lucas_reference(ring, xm.data(), n + 1, Q, InterruptPoll(n, 3));
+    return strong_lucas(ring, xm.data(), n + 1, Q, InterruptPoll(n, 2));
 }
 
-bool bpsw_big(const Digit* x, int nx) { return base2_big(x, nx) && lucas_big(x, nx); }
+bool bpsw_big(const Digit* x, int nx) {
+    const ModN ring = big_ring(x, nx);
+    return base2_big(ring) && lucas_big(ring, x, nx);
+}
 
 Limb64 u64_of(const Digit* x, int n) {
     Limb64 v = 0;
@@ -325,11 +438,15 @@ bool is_probable_prime(const Digit* x, int n) {
 }
 
 bool bpsw_base2_round(const Digit* x, int n, bool limbs) {
-    return n <= 4 && !limbs ? base2_u64(u64_of(x, n)) : base2_big(x, n);
+    return n <= 4 && !limbs ? base2_u64(u64_of(x, n)) : base2_big(big_ring(x, n));
 }
 
 bool bpsw_lucas_round(const Digit* x, int n, bool limbs) {
-    return n <= 4 && !limbs ? lucas_u64(u64_of(x, n)) : lucas_big(x, n);
+    return n <= 4 && !limbs ? lucas_u64(u64_of(x, n)) : lucas_big(big_ring(x, n), x, n);
+}
+
+bool bpsw_lucas_round_reference(const Digit* x, int n, bool limbs) {
+    return n <= 4 && !limbs ? lucas_u64(u64_of(x, n), true) : lucas_big(big_ring(x, n), x, n, true);
 }
 
 namespace {

@@ -28,6 +28,9 @@ bool is_probable_prime(const Digit* x, int n);
 // `limbs` asks for the multi-limb ring (tests compare the two).
 bool bpsw_base2_round(const Digit* x, int n, bool limbs);
 bool bpsw_lucas_round(const Digit* x, int n, bool limbs);
+// The Lucas round by the former ladder on V_k(P, Q) and Q^k (three products
+// per bit): the reference the tests hold the faster one to.
+bool bpsw_lucas_round_reference(const Digit* x, int n, bool limbs);
 
 extern Value is_prime_symbol, next_prime_symbol, prev_prime_symbol;
 

@@ -2,6 +2,7 @@
 // each round, and the one-word ring against the multi-limb ring.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -60,6 +61,7 @@ TEST(Bpsw, StrongBase2PseudoprimesFailTheLucasRound) {
         for (bool limbs : {false, true}) {
             EXPECT_TRUE(bpsw_base2_round(x.data(), int(x.size()), limbs)) << s;
             EXPECT_FALSE(bpsw_lucas_round(x.data(), int(x.size()), limbs)) << s;
+            EXPECT_FALSE(bpsw_lucas_round_reference(x.data(), int(x.size()), limbs)) << s;
         }
         EXPECT_FALSE(prime(x)) << s;
     }
@@ -73,6 +75,7 @@ TEST(Bpsw, StrongLucasPseudoprimesFailTheBase2Round) {
         Nat x = from_u64(v);
         for (bool limbs : {false, true}) {
             EXPECT_TRUE(bpsw_lucas_round(x.data(), int(x.size()), limbs)) << v;
+            EXPECT_TRUE(bpsw_lucas_round_reference(x.data(), int(x.size()), limbs)) << v;
             EXPECT_FALSE(bpsw_base2_round(x.data(), int(x.size()), limbs)) << v;
         }
         EXPECT_FALSE(prime(x)) << v;
@@ -111,6 +114,115 @@ TEST(Bpsw, KnownPrimesAndComposites) {
     EXPECT_TRUE(prime(from_decimal("18446744073709551557")));  // 2^64 - 59
     EXPECT_TRUE(prime(from_decimal("18446744073709551629")));  // 2^64 + 13
     EXPECT_FALSE(prime(from_decimal("18446744073709551617")));  // 2^64 + 1
+}
+
+// The Lucas round runs on V_k(P'', 1) with P'' = P^2/Q - 2 instead of on
+// V_k(P, Q) and Q^k; the verdicts must be the reference ladder's exactly.
+// Every odd number from 101 to 10^6 on the one-word ring (and to 2·10^5 on
+// the limb ring): the primes and the strong Lucas pseudoprimes among them
+// are where a wrong condition shows.
+TEST(Bpsw, LucasLadderMatchesTheReferenceBelowOneMillion) {
+    const int limit = 1000000, limb_limit = 200000;
+    std::vector<char> composite(limit, 0);
+    for (int i = 2; i * i < limit; ++i)
+        if (!composite[i])
+            for (int k = i * i; k < limit; k += i) composite[k] = 1;
+    int wrong = 0, pseudoprimes = 0;
+    for (int v = 101; v < limit; v += 2) {
+        Nat x = from_u64(std::uint64_t(v));
+        const int n = int(x.size());
+        for (bool limbs : {false, true}) {
+            if (limbs && v >= limb_limit) break;
+            const bool ref = bpsw_lucas_round_reference(x.data(), n, limbs);
+            if (bpsw_lucas_round(x.data(), n, limbs) != ref && ++wrong < 10) ADD_FAILURE() << v << " limbs " << limbs;
+            if (!limbs && ref && composite[v]) ++pseudoprimes;
+            if (!limbs && !ref && !composite[v] && ++wrong < 10) ADD_FAILURE() << "prime " << v;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GE(pseudoprimes, 40);  // the strong Lucas pseudoprimes below 10^6 (5459, 5777, ...)
+}
+
+Nat random_odd(std::mt19937_64& gen, int bits) {
+    Nat x(std::size_t((bits + 15) / 16), 0);
+    for (Digit& d : x) d = Digit(gen());
+    const int top = (bits - 1) % 16;
+    x.back() = Digit((x.back() & ((1u << top) - 1)) | (1u << top));
+    x[0] |= 1;
+    return x;
+}
+Nat times(const Nat& a, const Nat& b) {
+    Nat r(a.size() + b.size(), 0);
+    r.resize(std::size_t(nat_mul(a.data(), int(a.size()), b.data(), int(b.size()), r.data(), nullptr)));
+    return r;
+}
+// 2a + c for c = 1 or -1.
+Nat twice_plus(const Nat& a, int c) {
+    Nat r = a;
+    r.push_back(0);
+    r.resize(std::size_t(nat_add(r.data(), int(a.size()), r.data(), int(a.size()))));
+    r.push_back(0);
+    const int n = int(r.size()) - 1;
+    r.resize(std::size_t(c > 0 ? nat_add_word(r.data(), n, 1) : nat_sub_word(r.data(), n, 1)));
+    return r;
+}
+bool no_factor_below_10(const Nat& x) {
+    for (Digit p : {3, 5, 7})
+        if (nat_mod_word(x.data(), int(x.size()), p) == 0) return false;
+    return true;
+}
+// A probable prime by the base-2 round and the reference Lucas round.
+bool reference_prime(const Nat& x) {
+    return bpsw_base2_round(x.data(), int(x.size()), true) && bpsw_lucas_round_reference(x.data(), int(x.size()), true);
+}
+Nat random_prime(std::mt19937_64& gen, int bits) {
+    for (;;) {
+        Nat x = random_odd(gen, bits);
+        if (no_factor_below_10(x) && reference_prime(x)) return x;
+    }
+}
+
+// Long numbers, new ladder against the reference: random odd numbers of 64
+// to 5000 bits, probable primes, products of two primes and of p·(2p ± 1).
+TEST(Bpsw, LucasLadderMatchesTheReferenceOnLongNumbers) {
+    std::mt19937_64 gen(20261222);
+    struct Case {
+        const char* kind;
+        Nat x;
+        int want;  // 1 passes, 0 fails, -1 either (compared only)
+    };
+    std::vector<Case> cases;
+    for (int i = 0; i < 400; ++i) {
+        // Lengths log-uniform in 64..1500 bits, a few up to 5000.
+        const double octaves = i < 380 ? 4.55 : 6.28;
+        const int bits = int(64 * std::exp2(octaves * double(gen() % 1000) / 1000));
+        cases.push_back({"random odd", random_odd(gen, bits), -1});
+    }
+    for (int i = 0; i < 40; ++i) {
+        const int bits = 65 + int(gen() % 900);
+        Nat p = random_prime(gen, bits), q = random_prime(gen, 33 + int(gen() % 300));
+        cases.push_back({"prime", p, 1});
+        cases.push_back({"two primes", times(p, q), 0});
+    }
+    // p·(2p - 1) and p·(2p + 1) with both factors prime, 40 to 200 bits.
+    for (int special = 0; special < 12;) {
+        Nat p = random_odd(gen, 40 + int(gen() % 160));
+        const int c = gen() % 2 ? 1 : -1;
+        Nat q = twice_plus(p, c);
+        if (!no_factor_below_10(p) || !no_factor_below_10(q) || !reference_prime(p) || !reference_prime(q)) continue;
+        cases.push_back({"p(2p+-1)", times(p, q), 0});
+        ++special;
+    }
+    for (int k : {4253, 4423}) cases.push_back({"Mersenne prime", mersenne(k), 1});
+    for (int k : {4451, 4561}) cases.push_back({"Mersenne composite", mersenne(k), -1});
+    for (const Case& c : cases) {
+        const int n = int(c.x.size());
+        const bool ref = bpsw_lucas_round_reference(c.x.data(), n, true);
+        ASSERT_EQ(bpsw_lucas_round(c.x.data(), n, true), ref) << c.kind << ", " << 16 * n << " bits";
+        if (c.want >= 0) {
+            EXPECT_EQ(ref && bpsw_base2_round(c.x.data(), n, true), c.want == 1) << c.kind;
+        }
+    }
 }
 
 }  // namespace
