@@ -596,40 +596,6 @@ Digit word_gcd(Digit a, Digit b) {
     return a;
 }
 
-int nat_gcd(Digit* x, int m, Digit* y, int n, Digit* work) {
-    if (n <= 0) return m;
-    if (m <= 0) {
-        nat_copy(y, n, x);
-        return n;
-    }
-    std::size_t mark = arena_top;
-    int cap = (m > n ? m : n) / 4 + 2;
-    Limb* a = take(cap);
-    Limb* b = take(cap);
-    int an = to_limbs(a, x, m), bn = to_limbs(b, y, n);
-    int rn;
-    Limb* g = lgcd(a, an, b, bn, &rn);
-    int len = from_limbs(x, g, rn);
-    arena_top = mark;
-    return len;
-}
-
-int nat_gcd_cofactor(Digit* a, int na, Digit* b, int nb, Digit* u, int* nu, bool* u_negative, Digit* work) {
-    std::size_t mark = arena_top;
-    int cap = na / 4 + 2;
-    Limb* al = take(cap);
-    Limb* bl = take(cap);
-    Limb* ul = take(cap);
-    int an = to_limbs(al, a, na), bn = to_limbs(bl, b, nb);
-    bn = limbs_norm(bl, bn);
-    int gn, un;
-    Limb* g = lgcd_cofactor(al, an, bl, bn, &gn, ul, &un, u_negative);
-    *nu = from_limbs(u, ul, un);
-    int len = from_limbs(a, g, gn);
-    arena_top = mark;
-    return len;
-}
-
 int nat_pow_word(const Digit* x, int m, Digit e, Digit* dst, Digit* t, Digit* work) {
     if (e == 0) {
         dst[0] = 1;

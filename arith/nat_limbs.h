@@ -1,6 +1,7 @@
 // Internals of the natural-number kernel, shared by its source files (the
-// Digit API in nat.cpp, the limb loops and products in nat_mul.cpp, division,
-// root and gcd in nat_div.cpp, decimal conversion in nat_convert.cpp) and by
+// Digit API in nat.cpp, the limb loops and products in nat_mul.cpp, division
+// and root in nat_div.cpp, gcd in nat_gcd.cpp, decimal conversion in
+// nat_convert.cpp) and by
 // the modular power, which multiplies and reduces in limbs. Not for other
 // callers: everything here works on 64-bit limbs (four Digits in memory
 // order, little-endian) and takes its temporaries from one static arena.
@@ -247,7 +248,7 @@ int mulmod_bnm1_size(int n);
 // plus those of mullo_n and mulmod_bnm1, about 8n in all.
 void redc_n(Limb* r, const Limb* t, const Limb* m, const Limb* minv, int n);
 
-// ---- Division, root, gcd (nat_div.cpp) ----------------------------------------------
+// ---- Division, root (nat_div.cpp) ------------------------------------------------------
 
 // q[0:n) = a div d, returns a mod d; d != 0; q may equal a or be null.
 Limb ldivrem_1(Limb* q, const Limb* a, int n, Limb d);
@@ -260,15 +261,25 @@ void ldivrem(Limb* q, Limb* r, const Limb* a, int an, const Limb* d, int dn);
 std::uint64_t isqrt64(std::uint64_t n);
 // root = floor(sqrt(a)), a normalised, an >= 1; returns the root length.
 int lisqrt(Limb* root, const Limb* a, int an);
+// Bits [s, s + 64) of a[0:an) (zeros above the top), and the bit length.
+Limb extract64(const Limb* a, int an, long s);
+long lbit_length(const Limb* a, int an);
+// a[0:m) / d[0:n) on Digits, m >= n >= 1: quotient to q (if q), remainder
+// to rem (if rem, length in *rn); returns the quotient length.
+int div_digits(const Digit* a, int m, const Digit* d, int n, Digit* q, Digit* rem, int* rn);
+
+// ---- Greatest common divisor (nat_gcd.cpp) -------------------------------------------
+
+// gcd of two limbs (binary).
+std::uint64_t gcd64(std::uint64_t x, std::uint64_t y);
 // gcd of a[0:an), b[0:bn), both non-zero, each with room max(an, bn); both
-// are overwritten; returns a or b, holding the result of length *rn.
+// are overwritten; returns a or b, holding the result of length *rn. Arena
+// use: max(an, bn) limbs plus a division's (ldivrem) for the steps the
+// double-limb window cannot take.
 Limb* lgcd(Limb* a, int an, Limb* b, int bn, int* rn);
 // Extended Euclid on a > b >= 0 with the cofactors of b (see nat_gcd_cofactor);
 // a and b have room an + 1 and are overwritten; returns a or b, holding the
 // gcd of length *gn; u (room an) gets |u|, *u_negative its sign.
 Limb* lgcd_cofactor(Limb* a, int an, Limb* b, int bn, int* gn, Limb* u, int* un, bool* u_negative);
-// a[0:m) / d[0:n) on Digits, m >= n >= 1: quotient to q (if q), remainder to
-// rem (if rem, length in *rn); returns the quotient length.
-int div_digits(const Digit* a, int m, const Digit* d, int n, Digit* q, Digit* rem, int* rn);
 
 }  // namespace nat_limbs

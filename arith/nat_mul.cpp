@@ -338,8 +338,115 @@ void mul_basecase(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
     for (; j < bn; ++j) r[an + j] = laddmul_1(r + j, a, an, b[j]);
 }
 
+// ---- Square basecase with mulx / adx ----------------------------------------
+// The off-diagonal products a[i] a[j] (i < j) are formed once, row by row,
+// then doubled and the squares a[i]^2 added in one fused pass. Rows of
+// falling length are mostly ragged, so the row loop enters its four-limb
+// body part-way instead of finishing the n % 4 limbs in C; the pass keeps
+// the doubling on the CF chain and the diagonal sums on the OF chain.
+
+// r[0:n) += a[0:n) * b (n >= 1); returns the carry limb. The body is that
+// of addmul_4q_adx; for n % 4 = e != 0 the pointers are backed up 4 - e
+// limbs and the first pass starts at step 4 - e, with the high half it
+// would have carried in cleared.
+Limb addmul_any_adx(Limb* r, const Limb* a, long n, Limb b) {
+    Limb l0, h0, l1, h1, c = 0;
+    long q = (n + 3) / 4, e = n & 3;
+    __asm__ volatile(
+        "cmp $1, %[e]\n\t"
+        "je 11f\n\t"
+        "cmp $2, %[e]\n\t"
+        "je 12f\n\t"
+        "cmp $3, %[e]\n\t"
+        "je 13f\n\t"
+        "xor %k[l0], %k[l0]\n\t"  // clears CF and OF
+        "jmp 10f\n"
+        "11:\n\t"
+        "lea -24(%[a]), %[a]\n\t"
+        "lea -24(%[r]), %[r]\n\t"
+        "xor %k[h0], %k[h0]\n\t"
+        "jmp 3f\n"
+        "12:\n\t"
+        "lea -16(%[a]), %[a]\n\t"
+        "lea -16(%[r]), %[r]\n\t"
+        "xor %k[h1], %k[h1]\n\t"
+        "jmp 2f\n"
+        "13:\n\t"
+        "lea -8(%[a]), %[a]\n\t"
+        "lea -8(%[r]), %[r]\n\t"
+        "xor %k[h0], %k[h0]\n\t"
+        "jmp 1f\n"
+        "10:\n\t"
+        "mulx (%[a]), %[l0], %[h0]\n\t"
+        "adcx (%[r]), %[l0]\n\t"
+        "adox %[c], %[l0]\n\t"
+        "mov %[l0], (%[r])\n"
+        "1:\n\t"
+        "mulx 8(%[a]), %[l1], %[h1]\n\t"
+        "adcx 8(%[r]), %[l1]\n\t"
+        "adox %[h0], %[l1]\n\t"
+        "mov %[l1], 8(%[r])\n"
+        "2:\n\t"
+        "mulx 16(%[a]), %[l0], %[h0]\n\t"
+        "adcx 16(%[r]), %[l0]\n\t"
+        "adox %[h1], %[l0]\n\t"
+        "mov %[l0], 16(%[r])\n"
+        "3:\n\t"
+        "mulx 24(%[a]), %[l1], %[c]\n\t"
+        "adcx 24(%[r]), %[l1]\n\t"
+        "adox %[h0], %[l1]\n\t"
+        "mov %[l1], 24(%[r])\n\t"
+        "lea 32(%[a]), %[a]\n\t"
+        "lea 32(%[r]), %[r]\n\t"
+        "lea -1(%[q]), %[q]\n\t"
+        "jrcxz 4f\n\t"
+        "jmp 10b\n"
+        "4:\n\t"
+        "mov $0, %k[l0]\n\t"
+        "adcx %[l0], %[c]\n\t"
+        "adox %[l0], %[c]\n\t"
+        : [r] "+r"(r), [a] "+r"(a), [q] "+c"(q), [c] "+r"(c), [l0] "=&r"(l0), [h0] "=&r"(h0), [l1] "=&r"(l1),
+          [h1] "=&r"(h1)
+        : "d"(b), [e] "r"(e)
+        : "cc", "memory");
+    return c;
+}
+
+// r[0:2n) = 2 r[0:2n) + sum of a[i]^2 B^(2i) (n >= 1); the result must fit.
+void sqr_diag_adx(Limb* r, const Limb* a, long n) {
+    Limb t0, t1, lo, hi;
+    __asm__ volatile(
+        "xor %k[t0], %k[t0]\n\t"
+        "1:\n\t"
+        "mov (%[a]), %%rdx\n\t"
+        "mulx %%rdx, %[lo], %[hi]\n\t"
+        "mov (%[r]), %[t0]\n\t"
+        "mov 8(%[r]), %[t1]\n\t"
+        "adcx %[t0], %[t0]\n\t"
+        "adcx %[t1], %[t1]\n\t"
+        "adox %[lo], %[t0]\n\t"
+        "adox %[hi], %[t1]\n\t"
+        "mov %[t0], (%[r])\n\t"
+        "mov %[t1], 8(%[r])\n\t"
+        "lea 8(%[a]), %[a]\n\t"
+        "lea 16(%[r]), %[r]\n\t"
+        "lea -1(%[n]), %[n]\n\t"
+        "jrcxz 2f\n\t"
+        "jmp 1b\n"
+        "2:\n\t"
+        : [r] "+r"(r), [a] "+r"(a), [n] "+c"(n), [t0] "=&r"(t0), [t1] "=&r"(t1), [lo] "=&r"(lo), [hi] "=&r"(hi)
+        :
+        : "rdx", "cc", "memory");
+}
+
 // r[0:2n) = a^2, r disjoint from a.
 void sqr_basecase(Limb* r, const Limb* a, int n) {
+    if (have_adx()) {
+        lzero(r, 2 * n);
+        for (int i = 0; i < n - 1; ++i) r[n + i] = addmul_any_adx(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
+        sqr_diag_adx(r, a, n);
+        return;
+    }
     if (n == 1) {
         u128 p = u128(a[0]) * a[0];
         r[0] = Limb(p);

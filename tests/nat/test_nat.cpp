@@ -459,6 +459,24 @@ TEST(NatMul, EveryLengthAroundEachCutOver) {
     }
 }
 
+TEST(NatMul, SquareBasecaseEveryLimbLength) {
+    // Every limb length to past the squaring cut-over (each ragged start of
+    // the row loop, each length of the doubling pass), with every Digit
+    // 0xFFFF (the longest carry runs in both chains), 0x8000 over zeros,
+    // alternate limbs of ones and zeros, and random Digits; lengths ending
+    // part-way into a limb too.
+    for (int limbs = 1; limbs <= kKaratsubaSqrLimbs + 5; ++limbs) {
+        for (int m : {4 * limbs - 3, 4 * limbs}) {
+            Num ones(m, 0xFFFF), top(m, 0), stripes(m), rnd = random_num(m);
+            top[m - 1] = 0x8000;
+            for (int i = 0; i < m; ++i) stripes[i] = (i / 4) % 2 ? 0 : 0xFFFF;
+            stripes[m - 1] |= 1;
+            for (const Num& a : {ones, top, stripes, rnd}) check_mul(a, a, true);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
 TEST(NatMul, RandomLengthsToFiveThousand) {
     auto& g = test_rng();
     for (int i = 0; i < 24; ++i) {
@@ -861,6 +879,122 @@ TEST(NatGcd, LongWithKnownFactor) {
     }
 }
 
+// The gcd by the extended loop (its own Lehmer simulation with certified
+// single quotients, untouched by the plain gcd's window and half-gcd): the
+// oracle where the binary reference is too slow. x > y >= 0.
+Num cofactor_loop_gcd(Num x, Num y) {
+    int nx = int(x.size()), ny = int(y.size());
+    Num u(nx + 1);
+    x.resize(nx + 4);
+    y.resize(nx + 4);
+    int nu = 0;
+    bool neg = false;
+    int len = nat_gcd_cofactor(x.data(), nx, y.data(), ny, u.data(), &nu, &neg, nullptr);
+    x.resize(len);
+    return x;
+}
+
+// Consecutive Fibonacci numbers (the longest quotient sequences, every
+// quotient 1), kept at the first term of at least each wanted length.
+std::vector<std::pair<Num, Num>> fibonacci_pairs(const std::vector<int>& lengths) {
+    std::vector<std::pair<Num, Num>> out;
+    Num f0 = {1}, f1 = {1};
+    for (int len : lengths) {
+        while (int(f1.size()) < len) {
+            Num f2 = ref_add(f0, f1);
+            f0 = std::move(f1);
+            f1 = std::move(f2);
+        }
+        out.emplace_back(f1, f0);
+    }
+    return out;
+}
+
+// Every path of the plain gcd (the double-limb window, its partial
+// quotients and the division steps it falls back to, the two-limb and
+// one-limb finishes, the half-gcd above its cut-over, which unit_nat_small
+// runs from a few limbs on) against the binary reference on short operands
+// and the extended loop on long ones, in both argument orders, on the
+// operands that stress them.
+TEST(NatGcd, EveryPathOnAdversarialOperands) {
+    const std::vector<int> lengths = {1,  2,  3,   4,   5,   7,   8,   9,    12,   13,   16,  17,
+                                      24, 33, 64,  100, 160, 257, 480, 1000, 1700, 2500, 5000};
+    const auto fib = fibonacci_pairs(lengths);
+    for (size_t li = 0; li < lengths.size(); ++li) {
+        const int L = lengths[li];
+        for (int shape = 0; shape < 11; ++shape) {
+            Num x, y;
+            switch (shape) {
+            case 0:
+                x = random_num(L);
+                y = random_num(L);
+                break;
+            case 1:
+                x = fib[li].first;
+                y = fib[li].second;
+                break;
+            case 2:  // y divides x
+                y = random_num(L);
+                x = ref_mul(y, random_num(3));
+                break;
+            case 3: {  // a large common factor
+                Num g = random_num(L / 2 + 1);
+                x = ref_mul(g, random_num(L - L / 2 + 1));
+                y = ref_mul(g, random_num(L / 3 + 1));
+                break;
+            }
+            case 4:  // all ones: the gcd is 2^(16 gcd(L, L/2+1)) - 1
+                x = Num(L, 0xFFFF);
+                y = Num(L / 2 + 1, 0xFFFF);
+                break;
+            case 5: {  // top Digit 0x8000 over zeros, the two nearly equal
+                x = Num(L + 1, 0);
+                x[L] = 0x8000;
+                y = x;
+                x[0] = 0x0003;
+                y[0] = 0x0001;
+                if (L > 3) y[L / 2] = 0x0001;
+                break;
+            }
+            case 6:
+                x = random_num(L);
+                y = x;
+                break;
+            case 7:
+                x = random_num(L);
+                y = {1};
+                break;
+            case 8:  // very unbalanced lengths
+                x = random_num(L + 9);
+                y = random_num(L / 8 + 1);
+                break;
+            case 9:  // neighbours
+                y = random_num(L);
+                x = ref_add(y, {1});
+                break;
+            default:  // zero
+                x = random_num(L);
+                y = {};
+                break;
+            }
+            x = ref_norm(x);
+            y = ref_norm(y);
+            if (ref_cmp(x, y) < 0) std::swap(x, y);
+            Num expect;
+            if (x.size() <= 200) expect = ref_gcd(x, y);
+            else if (y.empty() || x == y) expect = x;
+            else expect = cofactor_loop_gcd(x, y);
+            if (shape == 1 || shape == 9) ASSERT_EQ(expect, Num{1}) << L;
+            check_gcd(x, y, expect);
+            check_gcd(y, x, expect);
+            if (HasFatalFailure()) {
+                ADD_FAILURE() << "length " << L << " shape " << shape;
+                return;
+            }
+        }
+    }
+}
+
 // ---- Conversions -------------------------------------------------------------------
 
 std::string bcd_text(const Digit* p, int digits) {
@@ -920,6 +1054,56 @@ TEST(NatConvert, FromDecimalPatterns) {
     Digit d[1];
     EXPECT_EQ(nat_from_decimal("", d, nullptr), 0);
     EXPECT_EQ(nat_from_decimal("0000", d, nullptr), 0);
+}
+
+// x to packed decimal and back (from the text and from the groups), against
+// the reference's decimal string.
+void check_decimal_both_ways(const Num& a, const std::string& expect) {
+    const int n = int(a.size());
+    const int digits = int(expect.size()), groups = (digits + 3) / 4;
+    Guarded x = guarded_with(a, n);
+    Guarded out = guarded(groups);
+    int d = nat_to_bcd(ptr(x), n, ptr(out));
+    ASSERT_EQ(bcd_text(ptr(out), d), expect) << "n=" << n;
+    ASSERT_TRUE(canaries_ok(x) && canaries_ok(out)) << "n=" << n;
+    Guarded dst = guarded(n);
+    int len = nat_from_decimal(expect.c_str(), ptr(dst), nullptr);
+    ASSERT_EQ(take_num(dst, len), a) << expect;
+    ASSERT_TRUE(canaries_ok(dst)) << expect;
+    Guarded dst2 = guarded(n);
+    len = nat_from_bcd(ptr(out), groups, ptr(dst2));
+    ASSERT_EQ(take_num(dst2, len), a) << expect;
+}
+
+TEST(NatConvert, AdversarialValuesBothWays) {
+    // 10^k - 1 and 10^k (every chunk of 16 or 19 digits all nines or all
+    // zeros, the carries of the packing and of the text rows at their
+    // limits) for every k to 420 digits and sparsely to 2000, then all
+    // 0xFFFF, 0x8000 over zeros, zeros inside, at every Digit length to 100
+    // and a few long ones, around the one- and two-limb paths and the
+    // divide-and-conquer cut-overs.
+    Num p = {1};
+    for (int k = 1; k <= 2000; ++k) {
+        p = ref_mul(p, {10});
+        if (k > 420 && k % 97 != 0 && k != 2000) continue;
+        check_decimal_both_ways(p, "1" + std::string(k, '0'));
+        check_decimal_both_ways(ref_sub(p, {1}), std::string(k, '9'));
+        if (HasFatalFailure()) return;
+    }
+    std::vector<int> lengths;
+    for (int n = 1; n <= 100; ++n) lengths.push_back(n);
+    for (int n : {255, 256, 257, 1000, 1250}) lengths.push_back(n);
+    for (int n : lengths) {
+        Num ones(n, 0xFFFF), top(n, 0), holes(n), two(n, 0);
+        top[n - 1] = 0x8000;
+        two[n - 1] = Digit(1u << (n % 16));
+        for (int i = 0; i < n; ++i) holes[i] = i % 4 == 2 ? 0 : Digit(0x9999 + i);
+        holes[n - 1] |= 1;
+        for (const Num& a : {ones, top, holes, two}) {
+            check_decimal_both_ways(a, ref_to_decimal(a));
+            if (HasFatalFailure()) return;
+        }
+    }
 }
 
 TEST(NatConvert, RadixStrings) {

@@ -1,0 +1,550 @@
+// Natural-number kernel: greatest common divisor on 64-bit limbs (Lehmer's
+// method on a double-limb window; the extended loop with cofactors for
+// gcdx, mod_inverse and mod_pemult) and the Digit entry points.
+
+#include <utility>
+
+#include "arith/nat_limbs.h"
+
+namespace nat_limbs {
+
+// A 2 x 2 matrix of single limbs, non-negative, determinant 1.
+struct Mat1 {
+    Limb m00, m01, m10, m11;
+};
+
+// ---- The double-limb step ------------------------------------------------------
+//
+// Let A = a·2^k + A_l and B = b·2^k + B_l with 0 <= A_l, B_l < 2^k, and let
+// N = {n00, n01; n10, n11} have non-negative entries and determinant 1 with
+// (a; b) = N (α; β). Then (A'; B') = N^-1 (A; B) are
+//   A' = n11·A − n01·B = α·2^k + (n11·A_l − n01·B_l),
+//   B' = n00·B − n10·A = β·2^k + (n00·B_l − n10·A_l),
+// so (α − n01)·2^k < A' < (α + n11)·2^k and (β − n10)·2^k < B' < (β + n00)·2^k.
+// Since N is unimodular, gcd(A', B') = gcd(A, B). hgcd2 below keeps both
+// window values at least 2^65.9 and its entries below 2^62.1, so A', B' >
+// 2^65·2^k: a matrix found on the top 128 bits reduces the full numbers
+// exactly, to positive numbers at least 2^65 times the window's unit (the
+// half-gcd's steps near their threshold need that margin).
+
+#if defined(__x86_64__)
+// floor((nh·2^64 + nl) / d) for nh < d.
+inline Limb udiv_2by1(Limb nh, Limb nl, Limb d) {
+    Limb q, r;
+    __asm__("divq %4" : "=a"(q), "=d"(r) : "0"(nl), "1"(nh), "rm"(d) : "cc");
+    return q;
+}
+#else
+inline Limb udiv_2by1(Limb nh, Limb nl, Limb d) { return Limb(((u128(nh) << 64) | nl) / d); }
+#endif
+
+// floor(r / b) and r mod b for b >= 2^66 (so the quotient is below 2^62):
+// the quotient of the top 64 bits of b into r shifted alike is off by at
+// most one either way.
+inline Limb div_128_large(u128& r, u128 b) {
+    const int k = std::bit_width(Limb(b >> 64));
+    const Limb d = Limb(b >> k);
+    const u128 n = r >> k;
+    Limb q = udiv_2by1(Limb(n >> 64), Limb(n), d);
+    u128 t = r - u128(q) * b;  // in (−b, 2b), wrapped
+    if (i128(t) < 0) {
+        --q;
+        t += b;
+    } else if (t >= b) {
+        ++q;
+        t -= b;
+    }
+    r = t;
+    return q;
+}
+
+// Euclid on the top 128 bits a = ah·2^64 + al, b = bh·2^64 + bl of two
+// numbers (same shift): fills N with (a; b) = N (α; β) and returns true if
+// at least one step was taken. Steps keep both values at least 2^66 (a
+// step that would leave less is cut to a partial quotient or not taken).
+// While the larger value is at least 2^96 the steps run on 128 bits; then
+// on the top 64 bits x = α >> 32, y = β >> 32, keeping both at least 2^34.
+// By the identity above applied to (α, β), the single-limb matrix N2
+// (entries below 2^30) leaves α'', β'' > (2^34 − 2^30)·2^32 > 2^65.9, and
+// the whole matrix, with a = n00·α'' + n01·β'' < 2^128, has entries below
+// 2^62.1. Each call removes about 62 bits.
+bool hgcd2(Limb ah, Limb al, Limb bh, Limb bl, Mat1& m) {
+    u128 a = (u128(ah) << 64) | al, b = (u128(bh) << 64) | bl;
+    const u128 lim = u128(1) << 66;
+    if (a < lim || b < lim) return false;
+    Limb u00 = 1, u01 = 0, u10 = 0, u11 = 1;
+    bool any = false;
+    // 128-bit phase.
+    for (;;) {
+        if (a >= b) {
+            if ((a >> 96) == 0) break;
+            u128 r = a - b;
+            if (r < lim) goto done;
+            Limb q = 1;
+            if (r >= b) {
+                r -= b;
+                q = 2;
+                if (r >= b) q += div_128_large(r, b);
+                if (r < lim) {  // the full quotient leaves too little
+                    r += b;
+                    --q;
+                    u01 += q * u00;
+                    u11 += q * u10;
+                    a = r;
+                    any = true;
+                    goto done;
+                }
+            }
+            u01 += q * u00;
+            u11 += q * u10;
+            a = r;
+            any = true;
+        } else {
+            if ((b >> 96) == 0) break;
+            u128 r = b - a;
+            if (r < lim) goto done;
+            Limb q = 1;
+            if (r >= a) {
+                r -= a;
+                q = 2;
+                if (r >= a) q += div_128_large(r, a);
+                if (r < lim) {
+                    r += a;
+                    --q;
+                    u00 += q * u01;
+                    u10 += q * u11;
+                    b = r;
+                    any = true;
+                    goto done;
+                }
+            }
+            u00 += q * u01;
+            u10 += q * u11;
+            b = r;
+            any = true;
+        }
+    }
+    {
+        // 64-bit phase on the top bits.
+        Limb x = Limb(a >> 32), y = Limb(b >> 32);
+        const Limb lim1 = Limb(1) << 34;
+        if (x < lim1 || y < lim1) goto done;
+        for (;;) {
+            if (x >= y) {
+                Limb r = x - y;
+                if (r < lim1) break;
+                Limb q = 1;
+                if (r >= y) {
+                    q += r / y;
+                    r %= y;
+                    if (r < lim1) {
+                        r += y;
+                        --q;
+                        u01 += q * u00;
+                        u11 += q * u10;
+                        any = true;
+                        break;
+                    }
+                }
+                u01 += q * u00;
+                u11 += q * u10;
+                x = r;
+                any = true;
+            } else {
+                Limb r = y - x;
+                if (r < lim1) break;
+                Limb q = 1;
+                if (r >= x) {
+                    q += r / x;
+                    r %= x;
+                    if (r < lim1) {
+                        r += x;
+                        --q;
+                        u00 += q * u01;
+                        u10 += q * u11;
+                        any = true;
+                        break;
+                    }
+                }
+                u00 += q * u01;
+                u10 += q * u11;
+                y = r;
+                any = true;
+            }
+        }
+    }
+done:
+    m = Mat1{u00, u01, u10, u11};
+    return any;
+}
+
+// ---- Word gcd -----------------------------------------------------------------
+
+// Binary gcd on one limb: the shifts by the trailing zeros replace Euclid's
+// divisions (a few cycles per step instead of a division each).
+std::uint64_t gcd64(std::uint64_t x, std::uint64_t y) {
+    if (x == 0) return y;
+    if (y == 0) return x;
+    const int shift = std::countr_zero(x | y);
+    x >>= std::countr_zero(x);
+    for (;;) {
+        y >>= std::countr_zero(y);
+        if (x > y) std::swap(x, y);
+        y -= x;
+        if (y == 0) return x << shift;
+    }
+}
+
+// gcd of two numbers below 2^128, at least one of them non-zero.
+u128 gcd128(u128 x, u128 y) {
+    while ((x >> 64) != 0 || (y >> 64) != 0) {
+        if (x < y) std::swap(x, y);
+        if (y == 0) return x;
+        Mat1 m;
+        if (hgcd2(Limb(x >> 64), Limb(x), Limb(y >> 64), Limb(y), m)) {
+            // Exact values, no truncation: the reduction is exact too.
+            const u128 nx = u128(m.m11) * x - u128(m.m01) * y;
+            y = u128(m.m00) * y - u128(m.m10) * x;
+            x = nx;
+        } else {
+            const u128 r = x % y;
+            x = y;
+            y = r;
+        }
+    }
+    return gcd64(Limb(x), Limb(y));
+}
+
+// The top 128 bits of a[0:n) and the bits of b at the same place (n >= 2,
+// a[n-1] != 0): a's top bit lands at bit 127.
+inline void top_window(const Limb* a, const Limb* b, int n, Limb* w) {
+    const int sh = std::countl_zero(a[n - 1]);
+    const Limb a2 = n >= 3 ? a[n - 3] : 0, b2 = n >= 3 ? b[n - 3] : 0;
+    if (sh == 0) {
+        w[0] = a[n - 1];
+        w[1] = a[n - 2];
+        w[2] = b[n - 1];
+        w[3] = b[n - 2];
+    } else {
+        w[0] = (a[n - 1] << sh) | (a[n - 2] >> (64 - sh));
+        w[1] = (a[n - 2] << sh) | (a2 >> (64 - sh));
+        w[2] = (b[n - 1] << sh) | (b[n - 2] >> (64 - sh));
+        w[3] = (b[n - 2] << sh) | (b2 >> (64 - sh));
+    }
+}
+
+// (a, b) <- (n11·a − n01·b, n00·b − n10·a) over n limbs: the new b goes to
+// t, the new a stays in a. Both results are known to fit n limbs, so the
+// top carry of each product cancels against the borrow of the subtraction.
+void apply_mat1(Limb* a, const Limb* b, Limb* t, int n, const Mat1& m) {
+    lmul_1(t, b, n, m.m00);
+    lsubmul_1(t, a, n, m.m10);
+    lmul_1(a, a, n, m.m11);
+    lsubmul_1(a, b, n, m.m01);
+}
+
+// gcd of a[0:an) and b[0:bn), both non-zero, each with room max(an, bn);
+// both are overwritten; returns a pointer to the result (a or b) and its
+// length in *rn.
+//
+// Lehmer's method on double limbs: hgcd2 on the top 128 bits of both
+// operands gives a matrix of single limbs that reduces both by about 62
+// bits in one pass over them; when it cannot (operands of different
+// lengths, a huge quotient), one division step. Numbers of two limbs
+// finish in gcd128.
+Limb* lgcd(Limb* a, int an, Limb* b, int bn, int* rn) {
+    an = limbs_norm(a, an);
+    bn = limbs_norm(b, bn);
+    Limb* const out_a = a;
+    Limb* const out_b = b;
+    std::size_t mark = arena_top;
+    Limb* t = take(std::size_t(an > bn ? an : bn));
+    for (;;) {
+        if (lcmp(a, an, b, bn) < 0) {
+            std::swap(a, b);
+            std::swap(an, bn);
+        }
+        if (bn == 0) break;
+        if (an <= 2) {
+            const u128 x = (u128(an == 2 ? a[1] : 0) << 64) | a[0];
+            const u128 y = (u128(bn == 2 ? b[1] : 0) << 64) | b[0];
+            const u128 g = gcd128(x, y);
+            a[0] = Limb(g);
+            a[1] = Limb(g >> 64);
+            an = a[1] ? 2 : 1;
+            break;
+        }
+        Mat1 m;
+        Limb w[4];
+        if (bn + 1 >= an) {
+            if (bn < an) b[an - 1] = 0;
+            top_window(a, b, an, w);
+        }
+        if (bn + 1 >= an && hgcd2(w[0], w[1], w[2], w[3], m)) {
+            apply_mat1(a, b, t, an, m);
+            std::swap(b, t);
+            bn = limbs_norm(b, an);
+            an = limbs_norm(a, an);
+        } else {
+            // One division step: a <- a mod b.
+            ldivrem(nullptr, t, a, an, b, bn);
+            std::swap(a, t);
+            an = limbs_norm(a, bn);
+        }
+    }
+    // The result may sit in the scratch limbs: move it to a caller's buffer.
+    if (a != out_a && a != out_b) {
+        Limb* dst = b == out_a ? out_b : out_a;
+        lcopy(dst, a, an);
+        a = dst;
+    }
+    arena_top = mark;
+    *rn = an;
+    return a;
+}
+
+// ---- Extended Euclid with exact cofactors ---------------------------------------
+// The cofactors must be those of the step-by-step remainder sequence, so
+// this loop keeps the simulation that certifies every single quotient
+// (Knuth's Algorithm L two-end test) instead of the faster window above.
+
+// Quotient n / d (d > 0) of the Lehmer simulation; most quotients are 1, 2
+// or 3, which cost a few subtractions instead of a 128-bit division.
+inline i128 lehmer_quotient(i128 n, i128 d) {
+    if (n < d) return 0;
+    n -= d;
+    if (n < d) return 1;
+    n -= d;
+    if (n < d) return 2;
+    n -= d;
+    if (n < d) return 3;
+    // Both are positive: an unsigned division, a single machine one when the
+    // dividend fits a word.
+    const u128 un = u128(n), ud = u128(d);
+    if ((un >> 64) == 0) return 3 + i128(Limb(un) / Limb(ud));
+    return 3 + i128(un / ud);
+}
+
+// r_a = A·a + B·b and r_b = C·a + D·b over n limbs in place, for a Lehmer
+// matrix with A, B of opposite signs and C, D of opposite signs (both
+// results are known to be non-negative and to fit n limbs). Each limb takes
+// four 64 x 64 products on the magnitudes pa..pd and a signed carry;
+// AFirst says r_a = pa·a − pb·b (else pb·b − pa·a), CFirst the same for r_b.
+// Each difference is below 2^126 in magnitude, so it fits the signed
+// 128-bit accumulator with its carry.
+template <bool AFirst, bool CFirst>
+void lehmer_apply_n(Limb* a, Limb* b, int n, Limb pa, Limb pb, Limb pc, Limb pd) {
+    i128 ca = 0, cb = 0;
+    for (int i = 0; i < n; ++i) {
+        const Limb ai = a[i], bi = b[i];
+        const i128 xa = i128(u128(pa) * ai), xb = i128(u128(pb) * bi);
+        const i128 xc = i128(u128(pc) * ai), xd = i128(u128(pd) * bi);
+        ca += AFirst ? xa - xb : xb - xa;
+        cb += CFirst ? xc - xd : xd - xc;
+        a[i] = Limb(ca);
+        b[i] = Limb(cb);
+        ca >>= 64;
+        cb >>= 64;
+    }
+}
+
+void lehmer_apply(Limb* a, Limb* b, int n, std::int64_t A, std::int64_t B, std::int64_t C, std::int64_t D) {
+    const bool a_first = A >= 0 && B <= 0;
+    const bool c_first = C >= 0 && D <= 0;
+    const Limb pa = Limb(A < 0 ? -A : A), pb = Limb(B < 0 ? -B : B);
+    const Limb pc = Limb(C < 0 ? -C : C), pd = Limb(D < 0 ? -D : D);
+    if (a_first) {
+        if (c_first) lehmer_apply_n<true, true>(a, b, n, pa, pb, pc, pd);
+        else lehmer_apply_n<true, false>(a, b, n, pa, pb, pc, pd);
+    } else {
+        if (c_first) lehmer_apply_n<false, true>(a, b, n, pa, pb, pc, pd);
+        else lehmer_apply_n<false, false>(a, b, n, pa, pb, pc, pd);
+    }
+}
+
+constexpr i128 kCofactorLimit = i128(1) << 62;
+
+// Lehmer's simulation (Knuth, Algorithm L) on the top 126 bits of a >= b
+// (an >= 3): the matrix M = {A, B, C, D} of the Euclid steps whose
+// quotients are certain for the full numbers (the same quotient at both
+// ends of the interval that holds the true ratio), entries below 2^62,
+// so that A·a + B·b and C·a + D·b are the remainders after those steps.
+// Returns the number of steps (0 when not even the first is certain).
+int lehmer_matrix(const Limb* a, int an, const Limb* b, int bn, std::int64_t M[4]) {
+    long s = lbit_length(a, an) - 126;
+    i128 x = i128((u128(extract64(a, an, s + 64)) << 64) | extract64(a, an, s));
+    i128 y = i128((u128(extract64(b, bn, s + 64)) << 64) | extract64(b, bn, s));
+    // The cofactors stay below 2^62 and so does every quotient taken (a
+    // larger one would push |D| past the limit, as B and D have opposite
+    // signs), so the products q·C and q·D are single 64 x 64 multiplies.
+    std::int64_t A = 1, B = 0, C = 0, D = 1;
+    int steps = 0;
+    while (y + C > 0 && y + D > 0 && x + A >= 0 && x + B >= 0) {
+        i128 qw = lehmer_quotient(x + A, y + C);
+        if (qw >= kCofactorLimit) break;
+        const std::int64_t q = std::int64_t(qw);
+        // The same quotient at the interval's other end: q·(y + D) <= x + B
+        // < (q + 1)·(y + D).
+        i128 lo = q * (y + D);
+        if (lo > x + B || x + B - lo >= y + D) break;
+        i128 nc = A - i128(q) * C, nd = B - i128(q) * D;
+        if (nc >= kCofactorLimit || nc <= -kCofactorLimit || nd >= kCofactorLimit || nd <= -kCofactorLimit) break;
+        A = C;
+        C = std::int64_t(nc);
+        B = D;
+        D = std::int64_t(nd);
+        i128 t = x - q * y;
+        x = y;
+        y = t;
+        ++steps;
+    }
+    M[0] = A;
+    M[1] = B;
+    M[2] = C;
+    M[3] = D;
+    return steps;
+}
+
+
+// (ua, ub) = (pa·ua + pb·ub, pc·ua + pd·ub) over n limbs in place, the
+// entries below 2^62; writes ua[n] and ub[n].
+void cofactor_apply(Limb* ua, Limb* ub, int n, Limb pa, Limb pb, Limb pc, Limb pd) {
+    u128 ca = 0, cb = 0;
+    for (int i = 0; i < n; ++i) {
+        const Limb x = ua[i], y = ub[i];
+        ca += u128(pa) * x;
+        ca += u128(pb) * y;
+        cb += u128(pc) * x;
+        cb += u128(pd) * y;
+        ua[i] = Limb(ca);
+        ub[i] = Limb(cb);
+        ca >>= 64;
+        cb >>= 64;
+    }
+    ua[n] = Limb(ca);
+    ub[n] = Limb(cb);
+}
+
+// Euclid's remainder sequence on a > b >= 0 (room an each, both
+// overwritten) with the cofactors of b: u_0 = 0, u_1 = 1,
+// u_(k+1) = u_(k-1) − q_k·u_k. Lehmer's matrices carry exactly the
+// quotients of the single steps, so the cofactors are those of the plain
+// loop; along the sequence they alternate in sign, so only magnitudes are
+// kept (a matrix adds them) and the sign of the current one. The gcd is
+// left in a or b: the returned pointer, length *gn; |u| of the cofactor of
+// the gcd goes to u (room an), its sign to *u_negative.
+Limb* lgcd_cofactor(Limb* a, int an, Limb* b, int bn, int* gn, Limb* u, int* un, bool* u_negative) {
+    std::size_t mark = arena_top;
+    const int cap = an + 2;
+    Limb* ua = take(cap);
+    Limb* ub = take(cap);
+    Limb* t = take(2 * std::size_t(cap));
+    Limb* q = take(std::size_t(an) + 1);
+    Limb* rem = take(an);
+    int ual = 0, ubl = 1;
+    ub[0] = 1;
+    bool ub_negative = false;
+    while (bn > 0) {
+        std::int64_t M[4];
+        int steps = an > 2 ? lehmer_matrix(a, an, b, bn, M) : 0;
+        if (steps == 0) {
+            // One full division step: (ua, ub) = (ub, ua + q·ub) in magnitude.
+            ldivrem(q, rem, a, an, b, bn);
+            int qn = limbs_norm(q, an - bn + 1), r = limbs_norm(rem, bn);
+            int tn = 0;
+            if (qn > 0 && ubl > 0) {
+                lmul(t, q, qn, ub, ubl);
+                tn = limbs_norm(t, qn + ubl);
+            }
+            if (ual > tn) {
+                lzero(t + tn, ual - tn);
+                tn = ual;
+            }
+            Limb c = ladd_1(t + ual, t + ual, tn - ual, ladd_n(t, t, ua, ual));
+            if (c) t[tn++] = c;
+            Limb* old = ua;
+            ua = ub;
+            ual = ubl;
+            ub = t;
+            ubl = tn;
+            t = old;
+            ub_negative = !ub_negative;
+            lcopy(a, rem, r);
+            Limb* tt = a;
+            a = b;
+            b = tt;
+            an = bn;
+            bn = r;
+            continue;
+        }
+        if (bn < an) lzero(b + bn, an - bn);
+        lehmer_apply(a, b, an, M[0], M[1], M[2], M[3]);
+        an = limbs_norm(a, an);
+        bn = limbs_norm(b, an);
+        int n = ual > ubl ? ual : ubl;
+        lzero(ua + ual, n - ual);
+        lzero(ub + ubl, n - ubl);
+        auto mag = [](std::int64_t v) { return Limb(v < 0 ? -v : v); };
+        cofactor_apply(ua, ub, n, mag(M[0]), mag(M[1]), mag(M[2]), mag(M[3]));
+        ual = limbs_norm(ua, n + 1);
+        ubl = limbs_norm(ub, n + 1);
+        if (steps & 1) ub_negative = !ub_negative;
+    }
+    lcopy(u, ua, ual);
+    *un = ual;
+    *u_negative = ual > 0 && !ub_negative;
+    *gn = an;
+    arena_top = mark;
+    return a;
+}
+
+
+
+}  // namespace nat_limbs
+
+// ---- Digit entry points ---------------------------------------------------------
+
+using namespace nat_limbs;
+
+int nat_gcd(Digit* x, int m, Digit* y, int n, Digit* work) {
+    if (n <= 0) return m;
+    if (m <= 0) {
+        nat_copy(y, n, x);
+        return n;
+    }
+    if (m <= 4 && n <= 4) {  // one limb each: no arena, no copies
+        Limb a = 0, b = 0;
+        std::memcpy(&a, x, std::size_t(m) * 2);
+        std::memcpy(&b, y, std::size_t(n) * 2);
+        const Limb g = gcd64(a, b);
+        const int len = limbs_digit_length(&g, 1);
+        std::memcpy(x, &g, std::size_t(len) * 2);
+        return len;
+    }
+    std::size_t mark = arena_top;
+    int cap = (m > n ? m : n) / 4 + 2;
+    Limb* a = take(cap);
+    Limb* b = take(cap);
+    int an = to_limbs(a, x, m), bn = to_limbs(b, y, n);
+    int rn;
+    Limb* g = lgcd(a, an, b, bn, &rn);
+    int len = from_limbs(x, g, rn);
+    arena_top = mark;
+    return len;
+}
+
+int nat_gcd_cofactor(Digit* a, int na, Digit* b, int nb, Digit* u, int* nu, bool* u_negative, Digit* work) {
+    std::size_t mark = arena_top;
+    int cap = na / 4 + 2;
+    Limb* al = take(cap);
+    Limb* bl = take(cap);
+    Limb* ul = take(cap);
+    int an = to_limbs(al, a, na), bn = to_limbs(bl, b, nb);
+    bn = limbs_norm(bl, bn);
+    int gn, un;
+    Limb* g = lgcd_cofactor(al, an, bl, bn, &gn, ul, &un, u_negative);
+    *nu = from_limbs(u, ul, un);
+    int len = from_limbs(a, g, gn);
+    arena_top = mark;
+    return len;
+}
