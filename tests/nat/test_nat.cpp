@@ -459,6 +459,24 @@ TEST(NatMul, EveryLengthAroundEachCutOver) {
     }
 }
 
+TEST(NatMul, SquareBasecaseEveryLimbLength) {
+    // Every limb length to past the squaring cut-over (each ragged start of
+    // the row loop, each length of the doubling pass), with every Digit
+    // 0xFFFF (the longest carry runs in both chains), 0x8000 over zeros,
+    // alternate limbs of ones and zeros, and random Digits; lengths ending
+    // part-way into a limb too.
+    for (int limbs = 1; limbs <= kKaratsubaSqrLimbs + 5; ++limbs) {
+        for (int m : {4 * limbs - 3, 4 * limbs}) {
+            Num ones(m, 0xFFFF), top(m, 0), stripes(m), rnd = random_num(m);
+            top[m - 1] = 0x8000;
+            for (int i = 0; i < m; ++i) stripes[i] = (i / 4) % 2 ? 0 : 0xFFFF;
+            stripes[m - 1] |= 1;
+            for (const Num& a : {ones, top, stripes, rnd}) check_mul(a, a, true);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
 TEST(NatMul, RandomLengthsToFiveThousand) {
     auto& g = test_rng();
     for (int i = 0; i < 24; ++i) {
