@@ -22,7 +22,21 @@ inline Limb bcd4(unsigned v) {
     unsigned a = v / 100, b = v % 100;
     return ((a / 10) << 12) | ((a % 10) << 8) | ((b / 10) << 4) | (b % 10);
 }
-inline Limb bcd8(unsigned v) { return (bcd4(v / 10000) << 16) | bcd4(v % 10000); }
+// v < 10^8 as eight packed digits, in lanes of one limb: v = hi 10^4 + lo
+// in two 32-bit lanes, each lane split by 100 into two 16-bit lanes, each
+// of those by 10 (t tens and u units: 10 t + u + 6 t = 16 t + u is the
+// packed pair), then the four bytes gathered. The reciprocals are exact
+// for the lane ranges (10486 / 2^20 below 10^4, 103 / 2^10 below 100) and
+// no lane's product reaches the next lane.
+inline Limb bcd8(unsigned v) {
+    Limb x = (Limb(v / 10000) << 32) | (v % 10000);
+    Limb q = ((x * 10486) >> 20) & 0x0000007F0000007Full;
+    x = (q << 16) | (x - q * 100);
+    Limb t = ((x * 103) >> 10) & 0x000F000F000F000Full;
+    x += 6 * t;
+    x = (x | (x >> 8)) & 0x0000FFFF0000FFFFull;
+    return (x | (x >> 16)) & 0xFFFFFFFFull;
+}
 inline Limb bcd16(Limb v) { return (bcd8(unsigned(v / 100000000)) << 32) | bcd8(unsigned(v % 100000000)); }
 
 inline unsigned unbcd4(unsigned g) {
@@ -86,15 +100,64 @@ int make_powers(Power* P, int max_len) {
     return k + 1;
 }
 
-// Repeated division by 10^16; a is consumed. Returns the words written.
-int to_dec_basecase(Limb* out, Limb* a, int an) {
-    int w = 0;
-    an = limbs_norm(a, an);
-    while (an > 0) {
-        out[w++] = bcd16(ldivrem_1(a, a, an, kTen16));
-        an = limbs_norm(a, an);
+// The basecase divides by 10^19, the largest power of ten in a limb, whose
+// top bit is set: every step is a 2-by-1 division with the reciprocal
+// computed here once, and a pass takes 19 digits instead of 16. The
+// remainders are packed (76 bits each) into a stream of limbs.
+constexpr Limb kTen19 = 10000000000000000000ull;
+constexpr Limb kTen19Inv = Limb(((u128(~kTen19) << 64) | ~Limb(0)) / kTen19);
+static_assert(kTen19 >> 63 == 1, "10^19 must be normalised");
+
+// a[0:n) /= 10^19 (n >= 1); returns the remainder.
+inline Limb divrem_ten19(Limb* a, int n) {
+    Limb r = 0;
+    for (int i = n - 1; i >= 0; --i) a[i] = div_2by1(r, r, a[i], kTen19, kTen19Inv);
+    return r;
+}
+
+// Appends packed digits to a stream of limbs, lowest first.
+struct PackedWriter {
+    Limb* out;
+    int written = 0;
+    u128 acc = 0;
+    int bits = 0;
+    // Appends the low nbits (<= 64) of v.
+    void put(Limb v, int nbits) {
+        acc |= u128(v) << bits;
+        bits += nbits;
+        if (bits >= 64) {
+            out[written++] = Limb(acc);
+            acc >>= 64;
+            bits -= 64;
+        }
     }
-    return w;
+    // Writes the partial top limb; returns the limbs written.
+    int finish() {
+        if (bits > 0) out[written++] = Limb(acc);
+        return written;
+    }
+};
+
+// Words of a, least significant first, zero words possibly on top; a is
+// consumed. Returns the words written (they cover every digit of a, and
+// at most 2 + 1.2 * an of them are written).
+int to_dec_basecase(Limb* out, Limb* a, int an) {
+    PackedWriter w{out};
+    an = limbs_norm(a, an);
+    while (an > 1) {
+        Limb c = divrem_ten19(a, an);
+        an -= a[an - 1] == 0;
+        w.put(bcd16(c % kTen16), 64);
+        w.put(bcd4(unsigned(c / kTen16)), 12);
+    }
+    if (an == 1) {
+        // The last limb: at most 20 digits.
+        Limb v = a[0];
+        a[0] = 0;
+        w.put(bcd16(v % kTen16), 64);
+        w.put(bcd4(unsigned(v / kTen16)), 16);
+    }
+    return w.finish();
 }
 
 // out[0:2^k) = words of a < P[k], zero-padded; a is consumed.
@@ -102,8 +165,10 @@ void to_dec_fixed(Limb* out, Limb* a, int an, const Power* P, int k) {
     an = limbs_norm(a, an);
     int W = 1 << k;
     if (k == 0 || an <= kToDecimalBaseLimbs) {
+        // Words past W are zero (a < P[k]) and lie where the caller writes
+        // the next block afterwards.
         int w = to_dec_basecase(out, a, an);
-        lzero(out + w, W - w);
+        if (w < W) lzero(out + w, W - w);
         return;
     }
     const Power& p = P[k - 1];
@@ -202,6 +267,16 @@ Digit word_from_bcd4(Digit g) { return Digit(unbcd4(g)); }
 
 int nat_to_bcd(Digit* x, int n, Digit* out) {
     if (n <= 0) return 0;
+    if (n <= 4) {
+        // One limb: two packed words on the stack, no arena.
+        Limb v = 0;
+        std::memcpy(&v, x, std::size_t(n) * 2);
+        const Limb w[2] = {bcd16(v % kTen16), bcd4(unsigned(v / kTen16))};
+        const int groups = w[1] ? 4 + (std::bit_width(w[1]) + 15) / 16 : (std::bit_width(w[0]) + 15) / 16;
+        std::memcpy(out, w, std::size_t(groups) * 2);
+        nat_fill(x, n, 0);
+        return 4 * (groups - 1) + word_hex_length(out[groups - 1]);
+    }
     std::size_t mark = arena_top;
     Limb* a = take((n + 3) / 4);
     int an = to_limbs(a, x, n);
@@ -235,18 +310,71 @@ int nat_from_bcd(const Digit* g, int count, Digit* dst) {
     return len;
 }
 
+namespace {
+
+// The value of eight decimal characters, the first the most significant:
+// pairs, then fours, then the eight, each step one multiply on lanes of the
+// limb (the bytes of a little-endian load are the characters in order).
+inline Limb parse8(const char* p) {
+    Limb v;
+    std::memcpy(&v, p, 8);
+    v -= 0x3030303030303030ull;
+    v = v * 10 + (v >> 8);
+    return ((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
+            ((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >>
+           32;
+}
+
+// The value of text[begin:end), at most 19 characters.
+inline Limb parse_upto19(const char* text, int begin, int end) {
+    Limb v = 0;
+    for (; begin + 8 <= end; begin += 8) v = v * 100000000 + parse8(text + begin);
+    for (; begin < end; ++begin) v = v * 10 + Limb(text[begin] - '0');
+    return v;
+}
+
+}  // namespace
+
 int nat_from_decimal(const char* text, Digit* dst, Digit* work) {
     while (*text == '0') ++text;
     int cnt = int(std::strlen(text));
     if (cnt == 0) return 0;
+    if (cnt <= 38) {
+        // Below 10^38 < 2^127: two limbs at most, no arena.
+        const int split = cnt > 19 ? cnt - 19 : 0;
+        u128 v = u128(parse_upto19(text, 0, split)) * kTen19 + parse_upto19(text, split, cnt);
+        const Limb hi = Limb(v >> 64);
+        const int bits = hi ? 64 + std::bit_width(hi) : std::bit_width(Limb(v));
+        const int len = (bits + 15) / 16;
+        std::memcpy(dst, &v, std::size_t(len) * 2);
+        return len;
+    }
     std::size_t mark = arena_top;
     int W = (cnt + 15) / 16;
+    if (W <= kFromDecimalBaseWords) {
+        // The basecase straight from the text: 19 digits per row of
+        // r = r * 10^19 + chunk, from the top.
+        Limb* r = take(std::size_t(W) + 2);
+        int first = cnt % 19 ? cnt % 19 : 19;
+        r[0] = parse_upto19(text, 0, first);
+        int n = 1;
+        for (int at = first; at < cnt; at += 19) {
+            Limb c = parse_upto19(text, at, at + 19);
+            for (int i = 0; i < n; ++i) {
+                u128 p = u128(r[i]) * kTen19 + c;
+                r[i] = Limb(p);
+                c = Limb(p >> 64);
+            }
+            if (c) r[n++] = c;
+        }
+        int len = from_limbs(dst, r, n);
+        arena_top = mark;
+        return len;
+    }
     Limb* words = take(W);
     for (int i = 0; i < W; ++i) {
         int end = cnt - 16 * i, begin = end - 16 < 0 ? 0 : end - 16;
-        Limb v = 0;
-        for (int j = begin; j < end; ++j) v = v * 10 + Limb(text[j] - '0');
-        words[i] = v;
+        words[i] = parse_upto19(text, begin, end);
     }
     int len = words_to_digits(dst, words, W);
     arena_top = mark;

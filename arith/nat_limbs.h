@@ -61,6 +61,25 @@ constexpr int kToomLimbs = QALDOR_TOOM_LIMBS;
 constexpr int kToomSqrLimbs = QALDOR_TOOM_SQR_LIMBS;
 // Toom-3 needs a non-empty top third: an >= 7 limbs.
 static_assert(kToomLimbs >= 8 && kToomSqrLimbs >= 8, "Toom-3 cut-over below 8 limbs");
+// Toom-4 above Toom-3, for products and squares (limbs). Swept with a side
+// program timing mul_n / sqr_n (builds with 250, 350, 500, 600, 800, 1000
+// and "never", run interleaved, best of five, load 7-10 on 15 cores): the
+// product gained 6% at 1250 limbs and 8% at 5000, was even from 600 to 1000
+// and lost 6% at 500 with the cut-over at 250-350 (the 250-limb pieces of a
+// 1000-limb product went to Toom-4 again); 600 taken. Squares gained only
+// 1.5% at 1250 limbs and 6% at 5000 and lost 4% at 800 limbs with any
+// cut-over below it; 1000 taken. bench_nat (mul / sqr at 5000 Digits)
+// agreed within its noise.
+#ifndef QALDOR_TOOM4_LIMBS
+#define QALDOR_TOOM4_LIMBS 600
+#endif
+#ifndef QALDOR_TOOM4_SQR_LIMBS
+#define QALDOR_TOOM4_SQR_LIMBS 1000
+#endif
+constexpr int kToom4Limbs = QALDOR_TOOM4_LIMBS;
+constexpr int kToom4SqrLimbs = QALDOR_TOOM4_SQR_LIMBS;
+// Toom-4 needs a non-empty top quarter: n >= 10 limbs (k = ceil(n / 4) < n / 3).
+static_assert(kToom4Limbs >= 10 && kToom4SqrLimbs >= 10, "Toom-4 cut-over below 10 limbs");
 // Low-half products recurse from this length on (limbs); below it the rows
 // of falling length cost half a basecase product. Swept with BM_nat_powm
 // (the only caller is the modular power) over builds with 32, 64, 128 and
@@ -75,10 +94,14 @@ static_assert(kMulloLimbs >= 4, "low-product cut-over below 4 limbs");
 
 // Products mod B^n - 1 split into mod B^(n/2) - 1 and mod B^(n/2) + 1 while
 // n is even and at least this many limbs; below it (or for odd n) one full
-// product is folded. A compile definition overrides it (the test build with
-// shrunk cut-overs sets 4).
+// product is folded. Swept with REDC (redc_n) at 32..1250 limbs over builds
+// with 16, 32, 64, 128 and "never", interleaved, best of seven: 16 and 32
+// were even and 10-20% faster than 64 at 32..100 limbs, all were within
+// noise at 320..1250 limbs, where the split saved 25% of the whole REDC
+// against "never" (390 -> 290 us at 1250 limbs); 32 taken. A compile
+// definition overrides it (the test build with shrunk cut-overs sets 4).
 #ifndef QALDOR_MULMOD_BNM1_LIMBS
-#define QALDOR_MULMOD_BNM1_LIMBS 64
+#define QALDOR_MULMOD_BNM1_LIMBS 32
 #endif
 constexpr int kMulmodBnm1Limbs = QALDOR_MULMOD_BNM1_LIMBS;
 static_assert(kMulmodBnm1Limbs >= 2, "wrap-around cut-over below 2 limbs");
@@ -237,7 +260,8 @@ void lrshift(Limb* r, const Limb* a, int n, int s);
 
 // ---- Products (nat_mul.cpp) -------------------------------------------------------
 // Results are disjoint from the operands. Arena use: about 4n limbs for an
-// n-limb product (Karatsuba and Toom-3 temporaries over the recursion).
+// n-limb product (Karatsuba and Toom-3 temporaries over the recursion),
+// about 5.5n from the Toom-4 cut-over on (16 (n/4 + 1) limbs at the top).
 
 // r[0:2n) = a * b, both of n limbs.
 void mul_n(Limb* r, const Limb* a, const Limb* b, int n);

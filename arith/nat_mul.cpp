@@ -338,8 +338,115 @@ void mul_basecase(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
     for (; j < bn; ++j) r[an + j] = laddmul_1(r + j, a, an, b[j]);
 }
 
+// ---- Square basecase with mulx / adx ----------------------------------------
+// The off-diagonal products a[i] a[j] (i < j) are formed once, row by row,
+// then doubled and the squares a[i]^2 added in one fused pass. Rows of
+// falling length are mostly ragged, so the row loop enters its four-limb
+// body part-way instead of finishing the n % 4 limbs in C; the pass keeps
+// the doubling on the CF chain and the diagonal sums on the OF chain.
+
+// r[0:n) += a[0:n) * b (n >= 1); returns the carry limb. The body is that
+// of addmul_4q_adx; for n % 4 = e != 0 the pointers are backed up 4 - e
+// limbs and the first pass starts at step 4 - e, with the high half it
+// would have carried in cleared.
+Limb addmul_any_adx(Limb* r, const Limb* a, long n, Limb b) {
+    Limb l0, h0, l1, h1, c = 0;
+    long q = (n + 3) / 4, e = n & 3;
+    __asm__ volatile(
+        "cmp $1, %[e]\n\t"
+        "je 11f\n\t"
+        "cmp $2, %[e]\n\t"
+        "je 12f\n\t"
+        "cmp $3, %[e]\n\t"
+        "je 13f\n\t"
+        "xor %k[l0], %k[l0]\n\t"  // clears CF and OF
+        "jmp 10f\n"
+        "11:\n\t"
+        "lea -24(%[a]), %[a]\n\t"
+        "lea -24(%[r]), %[r]\n\t"
+        "xor %k[h0], %k[h0]\n\t"
+        "jmp 3f\n"
+        "12:\n\t"
+        "lea -16(%[a]), %[a]\n\t"
+        "lea -16(%[r]), %[r]\n\t"
+        "xor %k[h1], %k[h1]\n\t"
+        "jmp 2f\n"
+        "13:\n\t"
+        "lea -8(%[a]), %[a]\n\t"
+        "lea -8(%[r]), %[r]\n\t"
+        "xor %k[h0], %k[h0]\n\t"
+        "jmp 1f\n"
+        "10:\n\t"
+        "mulx (%[a]), %[l0], %[h0]\n\t"
+        "adcx (%[r]), %[l0]\n\t"
+        "adox %[c], %[l0]\n\t"
+        "mov %[l0], (%[r])\n"
+        "1:\n\t"
+        "mulx 8(%[a]), %[l1], %[h1]\n\t"
+        "adcx 8(%[r]), %[l1]\n\t"
+        "adox %[h0], %[l1]\n\t"
+        "mov %[l1], 8(%[r])\n"
+        "2:\n\t"
+        "mulx 16(%[a]), %[l0], %[h0]\n\t"
+        "adcx 16(%[r]), %[l0]\n\t"
+        "adox %[h1], %[l0]\n\t"
+        "mov %[l0], 16(%[r])\n"
+        "3:\n\t"
+        "mulx 24(%[a]), %[l1], %[c]\n\t"
+        "adcx 24(%[r]), %[l1]\n\t"
+        "adox %[h0], %[l1]\n\t"
+        "mov %[l1], 24(%[r])\n\t"
+        "lea 32(%[a]), %[a]\n\t"
+        "lea 32(%[r]), %[r]\n\t"
+        "lea -1(%[q]), %[q]\n\t"
+        "jrcxz 4f\n\t"
+        "jmp 10b\n"
+        "4:\n\t"
+        "mov $0, %k[l0]\n\t"
+        "adcx %[l0], %[c]\n\t"
+        "adox %[l0], %[c]\n\t"
+        : [r] "+r"(r), [a] "+r"(a), [q] "+c"(q), [c] "+r"(c), [l0] "=&r"(l0), [h0] "=&r"(h0), [l1] "=&r"(l1),
+          [h1] "=&r"(h1)
+        : "d"(b), [e] "r"(e)
+        : "cc", "memory");
+    return c;
+}
+
+// r[0:2n) = 2 r[0:2n) + sum of a[i]^2 B^(2i) (n >= 1); the result must fit.
+void sqr_diag_adx(Limb* r, const Limb* a, long n) {
+    Limb t0, t1, lo, hi;
+    __asm__ volatile(
+        "xor %k[t0], %k[t0]\n\t"
+        "1:\n\t"
+        "mov (%[a]), %%rdx\n\t"
+        "mulx %%rdx, %[lo], %[hi]\n\t"
+        "mov (%[r]), %[t0]\n\t"
+        "mov 8(%[r]), %[t1]\n\t"
+        "adcx %[t0], %[t0]\n\t"
+        "adcx %[t1], %[t1]\n\t"
+        "adox %[lo], %[t0]\n\t"
+        "adox %[hi], %[t1]\n\t"
+        "mov %[t0], (%[r])\n\t"
+        "mov %[t1], 8(%[r])\n\t"
+        "lea 8(%[a]), %[a]\n\t"
+        "lea 16(%[r]), %[r]\n\t"
+        "lea -1(%[n]), %[n]\n\t"
+        "jrcxz 2f\n\t"
+        "jmp 1b\n"
+        "2:\n\t"
+        : [r] "+r"(r), [a] "+r"(a), [n] "+c"(n), [t0] "=&r"(t0), [t1] "=&r"(t1), [lo] "=&r"(lo), [hi] "=&r"(hi)
+        :
+        : "rdx", "cc", "memory");
+}
+
 // r[0:2n) = a^2, r disjoint from a.
 void sqr_basecase(Limb* r, const Limb* a, int n) {
+    if (have_adx()) {
+        lzero(r, 2 * n);
+        for (int i = 0; i < n - 1; ++i) r[n + i] = addmul_any_adx(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
+        sqr_diag_adx(r, a, n);
+        return;
+    }
     if (n == 1) {
         u128 p = u128(a[0]) * a[0];
         r[0] = Limb(p);
@@ -587,16 +694,196 @@ void toom3(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
     arena_top = mark;
 }
 
+// ---- Toom-4 (large operands) ------------------------------------------------------
+
+// a[0:n) /= d in place for an odd d with dinv = d^-1 mod 2^64; a must be a
+// multiple of d (Hensel division, as divexact3).
+void divexact_1(Limb* a, int n, Limb d, Limb dinv) {
+    Limb c = 0;
+    for (int i = 0; i < n; ++i) {
+        Limb x = a[i];
+        Limb s = x - c;
+        c = x < c;
+        Limb q = s * dinv;
+        a[i] = q;
+        c += Limb((u128(q) * d) >> 64);
+    }
+}
+
+// e[0:k+1) = x(2) and f[0:k+1) = |x(-2)| for x = x0 + x1 X + x2 X^2 + x3 X^3
+// (k-limb pieces, x3 of s limbs), t a temporary of k + 1 limbs; returns
+// true when x(-2) < 0. Both are below 15 B^k.
+bool toom4_eval_2(Limb* e, Limb* f, Limb* t, const Limb* x, int s, int k) {
+    // e = x0 + 4 x2, t = 2 x1 + 8 x3.
+    e[k] = llshift(e, x + 2 * k, k, 2);
+    e[k] += ladd_n(e, e, x, k);
+    lcopy(t, x + 3 * k, s);
+    lzero(t + s, k + 1 - s);
+    llshift(t, t, k + 1, 2);
+    t[k] += ladd_n(t, t, x + k, k);
+    llshift(t, t, k + 1, 1);
+    bool neg = lcmp(e, k + 1, t, k + 1) < 0;
+    if (neg) lsub_n(f, t, e, k + 1);
+    else lsub_n(f, e, t, k + 1);
+    ladd_n(e, e, t, k + 1);
+    return neg;
+}
+
+// e[0:k+1) = x(1), f[0:k+1) = |x(-1)|; returns true when x(-1) < 0.
+bool toom4_eval_1(Limb* e, Limb* f, Limb* t, const Limb* x, int s, int k) {
+    e[k] = ladd_n(e, x, x + 2 * k, k);  // x0 + x2
+    t[k] = ladd_1(t + s, x + k + s, k - s, ladd_n(t, x + k, x + 3 * k, s));  // x1 + x3
+    bool neg = lcmp(e, k + 1, t, k + 1) < 0;
+    if (neg) lsub_n(f, t, e, k + 1);
+    else lsub_n(f, e, t, k + 1);
+    ladd_n(e, e, t, k + 1);
+    return neg;
+}
+
+// e[0:k+1) = 8 x(1/2) = 8 x0 + 4 x1 + 2 x2 + x3 (below 15 B^k), by Horner.
+void toom4_eval_half(Limb* e, const Limb* x, int s, int k) {
+    lcopy(e, x, k);
+    e[k] = 0;
+    for (int i = 1; i <= 3; ++i) {
+        llshift(e, e, k + 1, 1);
+        int len = i == 3 ? s : k;
+        e[k] += ladd_1(e + len, e + len, k - len, ladd_n(e, e, x + i * k, len));
+    }
+}
+
+// Toom-Cook 4-way: r[0:an+bn) = a * b (square when b == nullptr), an >= bn,
+// k = ceil(an / 4) and bn > 3k. With a = a0 + a1 X + a2 X^2 + a3 X^3 at
+// X = B^k (a3 of s = an - 3k limbs, b likewise with t = bn - 3k) the
+// product c(X) = c0 + ... + c6 X^6 is evaluated at 0, 1, -1, 2, -2, 1/2
+// (as 64 c(1/2)) and infinity by seven products of at most k + 1 limbs;
+// c0 and c6 go straight into r. The interpolation takes only differences
+// that are non-negative sums of the c_i, so every intermediate is a
+// non-negative number below 2^128 B^(2k) in w = 2k + 2 limbs:
+//   E1 = (v1 + vm1) / 2 - c0 - c6            = c2 + c4
+//   O1 = (v1 - vm1) / 2                      = c1 + c3 + c5
+//   E2 = ((v2 + vm2) / 2 - c0 - 64 c6) / 4   = c2 + 4 c4
+//   O2 = (v2 - vm2) / 4                      = c1 + 4 c3 + 16 c5
+//   c4 = (E2 - E1) / 3,  c2 = E1 - c4
+//   H = (vh - 64 c0 - 16 c2 - 4 c4 - c6) / 2 = 16 c1 + 4 c3 + c5
+//   P = (O2 - O1) / 3 = c3 + 5 c5,  Q = (H - O1) / 3 = 5 c1 + c3
+//   c3 = (5 O1 - P - Q) / 3,  c5 = (P - c3) / 5,  c1 = (Q - c3) / 5
+// Arena use: 4 (k + 1) + 6 w limbs (about 4n) plus the products'.
+void toom4(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
+    const bool square = b == nullptr;
+    if (square) {
+        b = a;
+        bn = an;
+    }
+    const int k = (an + 3) / 4, s = an - 3 * k, t = bn - 3 * k, w = 2 * k + 2, total = an + bn;
+    std::size_t mark = arena_top;
+    Limb* ea = take(k + 1);
+    Limb* fa = take(k + 1);
+    Limb* eb = take(k + 1);
+    Limb* fb = take(k + 1);
+    Limb* v1 = take(w);
+    Limb* vm1 = take(w);
+    Limb* v2 = take(w);
+    Limb* vm2 = take(w);
+    Limb* vh = take(w);
+    Limb* tmp = take(w);
+    auto product = [&](Limb* dst, const Limb* x, const Limb* y) {
+        if (square) sqr_n(dst, x, k + 1);
+        else mul_n(dst, x, y, k + 1);
+    };
+    // 1 and -1 (tmp as the evaluations' temporary).
+    bool neg1 = toom4_eval_1(ea, fa, tmp, a, s, k);
+    if (!square) neg1 = neg1 != toom4_eval_1(eb, fb, tmp, b, t, k);
+    else neg1 = false;
+    product(v1, ea, eb);
+    product(vm1, fa, fb);
+    // 2 and -2.
+    bool neg2 = toom4_eval_2(ea, fa, tmp, a, s, k);
+    if (!square) neg2 = neg2 != toom4_eval_2(eb, fb, tmp, b, t, k);
+    else neg2 = false;
+    product(v2, ea, eb);
+    product(vm2, fa, fb);
+    // 1/2.
+    toom4_eval_half(ea, a, s, k);
+    if (!square) toom4_eval_half(eb, b, t, k);
+    product(vh, ea, eb);
+    // 0 and infinity, in place.
+    Limb* c0 = r;
+    Limb* c6 = r + 6 * k;
+    if (square) {
+        sqr_n(c0, a, k);
+        sqr_n(c6, a + 3 * k, s);
+    } else {
+        mul_n(c0, a, b, k);
+        lmul(c6, a + 3 * k, s, b + 3 * k, t);
+    }
+    const int n6 = s + t;
+
+    // E1 in v1, O1 in vm1.
+    add_signed(tmp, v1, vm1, !neg1, w);  // v1 + vm1
+    add_signed(vm1, v1, vm1, neg1, w);  // v1 - vm1
+    lrshift(vm1, vm1, w, 1);
+    lrshift(v1, tmp, w, 1);
+    sub_in(v1, w, c0, 2 * k);
+    sub_in(v1, w, c6, n6);
+    // E2 in v2, O2 in vm2.
+    add_signed(tmp, v2, vm2, !neg2, w);
+    add_signed(vm2, v2, vm2, neg2, w);
+    lrshift(vm2, vm2, w, 2);
+    lrshift(v2, tmp, w, 1);
+    sub_in(v2, w, c0, 2 * k);
+    tmp[n6] = llshift(tmp, c6, n6, 6);
+    sub_in(v2, w, tmp, n6 + 1);
+    lrshift(v2, v2, w, 2);
+    // c4 in v2, c2 in v1.
+    lsub_n(v2, v2, v1, w);
+    divexact3(v2, w);
+    lsub_n(v1, v1, v2, w);
+    // H in vh.
+    tmp[2 * k] = llshift(tmp, c0, 2 * k, 6);
+    sub_in(vh, w, tmp, 2 * k + 1);
+    llshift(tmp, v1, w, 4);
+    lsub_n(vh, vh, tmp, w);
+    llshift(tmp, v2, w, 2);
+    lsub_n(vh, vh, tmp, w);
+    sub_in(vh, w, c6, n6);
+    lrshift(vh, vh, w, 1);
+    // P in vm2, Q in vh, c3 in tmp.
+    lsub_n(vm2, vm2, vm1, w);
+    divexact3(vm2, w);
+    lsub_n(vh, vh, vm1, w);
+    divexact3(vh, w);
+    lmul_1(tmp, vm1, w, 5);
+    lsub_n(tmp, tmp, vm2, w);
+    lsub_n(tmp, tmp, vh, w);
+    divexact3(tmp, w);
+    // c5 in vm2, c1 in vh.
+    constexpr Limb kInv5 = 0xCCCCCCCCCCCCCCCDull;  // 5 * kInv5 == 1 mod 2^64
+    lsub_n(vm2, vm2, tmp, w);
+    divexact_1(vm2, w, 5, kInv5);
+    lsub_n(vh, vh, tmp, w);
+    divexact_1(vh, w, 5, kInv5);
+
+    lzero(r + 2 * k, 4 * k);
+    add_at(r, total, k, vh, w);
+    add_at(r, total, 2 * k, v1, w);
+    add_at(r, total, 3 * k, tmp, w);
+    add_at(r, total, 4 * k, v2, w);
+    add_at(r, total, 5 * k, vm2, w);
+    arena_top = mark;
+}
+
 void mul_n(Limb* r, const Limb* a, const Limb* b, int n) {
     if (n < kKaratsubaLimbs) mul_basecase(r, a, n, b, n);
     else if (n < kToomLimbs) kara_mul(r, a, b, n);
-    else toom3(r, a, n, b, n);
+    else if (n < kToom4Limbs) toom3(r, a, n, b, n);
+    else toom4(r, a, n, b, n);
 }
 
 void sqr_n(Limb* r, const Limb* a, int n) {
     if (n < kKaratsubaSqrLimbs) sqr_basecase(r, a, n);
     else if (n < kToomSqrLimbs) kara_sqr(r, a, n);
-    else toom3(r, a, n, nullptr, 0);
+    else if (n < kToom4SqrLimbs) toom3(r, a, n, nullptr, 0);
+    else toom4(r, a, n, nullptr, 0);
 }
 
 // r[0:an+bn) = a * b for an >= bn >= 1; r disjoint from a and b. Operands
@@ -622,6 +909,10 @@ void lmul(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
     }
     if (an == bn) {
         mul_n(r, a, b, an);
+        return;
+    }
+    if (bn >= kToom4Limbs && bn > 3 * ((an + 3) / 4)) {
+        toom4(r, a, an, b, bn);
         return;
     }
     if (bn >= kToomLimbs && bn > 2 * ((an + 2) / 3)) {

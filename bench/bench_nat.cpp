@@ -175,12 +175,13 @@ void BM_limbs_redc(benchmark::State& st) {
     auto m = limb_operand(n, 1), minv = limb_operand(n, 2), t = limb_operand(2 * n, 3), r = limb_operand(n, 4);
     m[0] |= 1;
     t[2 * n - 1] = 0;  // below m B^n; the timing does not depend on minv being the inverse
-    for (auto _ : st) nat_limbs::redc_n(r.data(), t.data(), m.data(), minv.data(), n), benchmark::DoNotOptimize(r.data());
+    for (auto _ : st)
+        nat_limbs::redc_n(r.data(), t.data(), m.data(), minv.data(), n), benchmark::DoNotOptimize(r.data());
 }
 
 // Modular powers between the rows above, for the cut-over of the fast
 // reduction (sizes in bits).
-const std::vector<long> kPowMidBits = {512, 1536, 2048, 2560};
+const std::vector<long> kPowMidBits = {512, 1536, 2048, 2560, 3072, 5120, 6144, 7168, 8192};
 
 // One Montgomery product / square on the assembler rows, n limbs (the
 // ring's product in ECM and the power's below the fast reduction).

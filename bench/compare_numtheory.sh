@@ -81,13 +81,16 @@ if os.environ.get("BIG_PRIME", "1") != "0":
     ok = o1.endswith("true") and og == "1"
     print(f"{'is_prime, 59975-bit prime':36} {t1:12.3f} {'-':>13} {tg:9.3f} {t1 / tg:9.2f} {'-':>7}{'' if ok else '  !'}")
 # is_prime of the Mersenne primes 2^19937 - 1 and 2^44497 - 1 and of the
-# factorial prime 6917! - 1 (78262 bits, proven prime); FACTORIAL_PRIME=0
-# leaves out the last (about a minute each side).
-primes = [("is_prime, 2^19937-1", "2**19937-1", "2^19937-1"), ("is_prime, 2^44497-1", "2**44497-1", "2^44497-1")]
+# factorial prime 6917! - 1 (78262 bits, proven prime; qaldor's factorial
+# stops below 6917, so a loop builds it); FACTORIAL_PRIME=0 leaves out the
+# last (one to two minutes each side).
+primes = [("is_prime, 2^19937-1", "is_prime(2**19937-1).", "2^19937-1"),
+          ("is_prime, 2^44497-1", "is_prime(2**44497-1).", "2^44497-1")]
 if os.environ.get("FACTORIAL_PRIME", "1") != "0":
-    primes.append(("is_prime, 6917!-1 (78262 bits)", "factorial(6917)-1", "6917!-1"))
+    primes.append(("is_prime, 6917!-1 (78262 bits)",
+                   "x := 1; for i := 2 to 6917 do x := x * i end; is_prime(x - 1).", "6917!-1"))
 for name, e, ge in primes:
-    t1, o1 = q(f"is_prime({e}).\n", 1)
+    t1, o1 = q(e + "\n", 1)
     tg, og = gp(f"print(ispseudoprime({ge}));\n")
     ok = o1.endswith("true") and og == "1"
     print(f"{name:36} {t1:12.3f} {'-':>13} {tg:9.3f} {t1 / tg:9.2f} {'-':>7}{'' if ok else '  !'}")

@@ -4,7 +4,11 @@
 // moves per limb with no loop control inside it.
 #include "numtheory/mont_rows.h"
 
+#include <array>
+#include <cstring>
 #include <utility>
+
+#include "arith/nat_limbs.h"
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(QALDOR_NO_ADX)
 #include <cpuid.h>
@@ -32,7 +36,7 @@ using Limb = std::uint64_t;
 // t[0:2N) = a·b: row 0 writes a·b0, rows 1..N-1 add a·bi at t + i; each
 // row's carry is the fresh limb t[i + N].
 template <int N>
-void mul_full(Limb* t, const Limb* a, const Limb* b) {
+__attribute__((noinline)) void mul_full(Limb* t, const Limb* a, const Limb* b) {
     Limb lo, hi, prev, z, cnt;
     __asm__ volatile(
         "xor %k[z], %k[z]\n\t"
@@ -67,18 +71,18 @@ void mul_full(Limb* t, const Limb* a, const Limb* b) {
         : "rdx", "cc", "memory");
 }
 
-// r[0:L) += a[0:L)·b; returns the carry limb.
+// r[0:L) += a[0:L)·b + c; returns the carry limb.
 template <int L>
-__attribute__((noinline)) Limb addmul_row(Limb* r, const Limb* a, Limb b) {
-    Limb lo, hi, prev, z;
+__attribute__((noinline)) Limb addmul_row(Limb* r, const Limb* a, Limb b, Limb c = 0) {
+    Limb lo, hi, prev = c, z;
     __asm__ volatile(
-        "xor %k[prev], %k[prev]\n\t"
+        "xor %k[lo], %k[lo]\n\t"
         ".set qj, 0\n\t"
         ".rept %c[n]\n\t" QALDOR_ROW_LIMB("a", "r") ".endr\n\t"
         "mov $0, %k[z]\n\t"
         "adcx %[z], %[prev]\n\t"
         "adox %[z], %[prev]\n\t"
-        : [prev] "=&r"(prev), [lo] "=&r"(lo), [hi] "=&r"(hi), [z] "=&r"(z)
+        : [prev] "+&r"(prev), [lo] "=&r"(lo), [hi] "=&r"(hi), [z] "=&r"(z)
         : [r] "r"(r), [a] "r"(a), [n] "i"(L), "d"(b)
         : "cc", "memory");
     return prev;
@@ -115,7 +119,7 @@ inline void sqr_rows(Limb* t, const Limb* a, std::integer_sequence<int, I...>) {
 // t[0:2N) = a²: the off-diagonal products once, then in one pass each limb
 // doubled (adcx t, t on CF) and the diagonal squares added (adox on OF).
 template <int N>
-void sqr_full(Limb* t, const Limb* a) {
+__attribute__((noinline)) void sqr_full(Limb* t, const Limb* a) {
     t[0] = 0;
     t[N] = mul_row<N - 1>(t + 1, a + 1, a[0]);
     sqr_rows<N>(t, a, std::make_integer_sequence<int, N - 2>{});
@@ -151,7 +155,7 @@ void sqr_full(Limb* t, const Limb* a) {
 // carries (below 2m), d = u − m into the low half, and r = d unless the
 // subtraction borrowed without a carry out of u.
 template <int N>
-void redc(Limb* r, Limb* t, const Limb* m, Limb inv) {
+__attribute__((noinline)) void redc(Limb* r, Limb* t, const Limb* m, Limb inv) {
     Limb lo, hi, prev, z, cnt, x, c, nx;
     __asm__ volatile(
         "xor %k[z], %k[z]\n\t"
@@ -212,6 +216,75 @@ void redc(Limb* r, Limb* t, const Limb* m, Limb inv) {
 
 #undef QALDOR_ROW_LIMB
 
+// r = a + b mod m: s = a + b into r, d = s − m onto the stack, and r = d
+// unless the subtraction borrowed without a carry out of s (s < m).
+template <int N>
+__attribute__((noinline)) void add_mod(Limb* r, const Limb* a, const Limb* b, const Limb* m) {
+    Limb d[N];
+    Limb x, c, lo;
+    __asm__ volatile(
+        "xor %k[x], %k[x]\n\t"
+        ".set qj, 0\n\t"
+        ".rept %c[n]\n\t"
+        "mov 8*qj(%[a]), %[x]\n\t"
+        "adc 8*qj(%[b]), %[x]\n\t"
+        "mov %[x], 8*qj(%[r])\n\t"
+        ".set qj, qj+1\n\t"
+        ".endr\n\t"
+        "sbb %[c], %[c]\n\t"
+        "clc\n\t"
+        ".set qj, 0\n\t"
+        ".rept %c[n]\n\t"
+        "mov 8*qj(%[r]), %[x]\n\t"
+        "sbb 8*qj(%[m]), %[x]\n\t"
+        "mov %[x], 8*qj(%[d])\n\t"
+        ".set qj, qj+1\n\t"
+        ".endr\n\t"
+        "sbb %[x], %[x]\n\t"
+        "not %[c]\n\t"
+        "and %[c], %[x]\n\t"
+        ".set qj, 0\n\t"
+        ".rept %c[n]\n\t"
+        "mov 8*qj(%[r]), %[lo]\n\t"
+        "cmovz 8*qj(%[d]), %[lo]\n\t"
+        "mov %[lo], 8*qj(%[r])\n\t"
+        ".set qj, qj+1\n\t"
+        ".endr\n\t"
+        : [x] "=&r"(x), [c] "=&r"(c), [lo] "=&r"(lo)
+        : [r] "r"(r), [a] "r"(a), [b] "r"(b), [m] "r"(m), [d] "r"(d), [n] "i"(N)
+        : "cc", "memory");
+}
+
+// r = a − b mod m: d = a − b into r, then m added where it borrowed (the
+// limbs of m or zeros chosen by cmov on the borrow's ZF, added on CF with
+// adcx, which leaves ZF alone).
+template <int N>
+__attribute__((noinline)) void sub_mod(Limb* r, const Limb* a, const Limb* b, const Limb* m) {
+    Limb x, c;
+    __asm__ volatile(
+        "xor %k[x], %k[x]\n\t"
+        ".set qj, 0\n\t"
+        ".rept %c[n]\n\t"
+        "mov 8*qj(%[a]), %[x]\n\t"
+        "sbb 8*qj(%[b]), %[x]\n\t"
+        "mov %[x], 8*qj(%[r])\n\t"
+        ".set qj, qj+1\n\t"
+        ".endr\n\t"
+        "sbb %[c], %[c]\n\t"
+        "test %[c], %[c]\n\t"
+        ".set qj, 0\n\t"
+        ".rept %c[n]\n\t"
+        "mov $0, %k[x]\n\t"
+        "cmovnz 8*qj(%[m]), %[x]\n\t"
+        "adcx 8*qj(%[r]), %[x]\n\t"
+        "mov %[x], 8*qj(%[r])\n\t"
+        ".set qj, qj+1\n\t"
+        ".endr\n\t"
+        : [x] "=&r"(x), [c] "=&r"(c)
+        : [r] "r"(r), [a] "r"(a), [b] "r"(b), [m] "r"(m), [n] "i"(N)
+        : "cc", "memory");
+}
+
 template <int N>
 void mont_mul_n(Limb* r, const Limb* a, const Limb* b, const Limb* m, Limb inv) {
     Limb t[2 * N];
@@ -226,17 +299,50 @@ void mont_sqr_n(Limb* r, const Limb* a, const Limb* m, Limb inv) {
     redc<N>(r, t, m, inv);
 }
 
-template <int N>
-void mul_full_n(Limb* t, const Limb* a, const Limb* b) {
-    mul_full<N>(t, a, b);
+// Longer moduli: each row in blocks of 32 limbs on the same unrolled rows,
+// the carry handed from block to block, the tail by the row of its length.
+constexpr int block = 32;
+using RowFn = Limb (*)(Limb*, const Limb*, Limb, Limb);
+template <int... I>
+constexpr std::array<RowFn, block> make_tails(std::integer_sequence<int, I...>) {
+    return {nullptr, &addmul_row<I + 1>...};
 }
-template <int N>
-void sqr_full_n(Limb* t, const Limb* a) {
-    sqr_full<N>(t, a);
+constexpr std::array<RowFn, block> tails = make_tails(std::make_integer_sequence<int, block - 1>{});
+
+Limb addmul_long(Limb* r, const Limb* a, int n, Limb b) {
+    Limb c = 0;
+    int j = 0;
+    for (; j + block <= n; j += block) c = addmul_row<block>(r + j, a + j, b, c);
+    if (j < n) c = tails[std::size_t(n - j)](r + j, a + j, b, c);
+    return c;
 }
-template <int N>
-void redc_n(Limb* r, Limb* t, const Limb* m, Limb inv) {
-    redc<N>(r, t, m, inv);
+
+void mul_full_long(Limb* t, const Limb* a, const Limb* b, int n) {
+    std::memset(t, 0, std::size_t(n) * sizeof(Limb));
+    for (int i = 0; i < n; ++i) t[i + n] = addmul_long(t + i, a, n, b[i]);
+}
+
+void sqr_full_long(Limb* t, const Limb* a, int n) {
+    std::memset(t, 0, 2 * std::size_t(n) * sizeof(Limb));
+    for (int i = 0; i + 1 < n; ++i) t[i + n] = addmul_long(t + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
+    unsigned char c = 0, o = 0;  // the doubling's carry, the diagonal's
+    for (int i = 0; i < n; ++i) {
+        const unsigned __int128 p = (unsigned __int128)a[i] * a[i];
+        unsigned long long x0 = t[2 * i], x1 = t[2 * i + 1];
+        c = __builtin_ia32_addcarryx_u64(c, x0, x0, &x0);
+        c = __builtin_ia32_addcarryx_u64(c, x1, x1, &x1);
+        o = __builtin_ia32_addcarryx_u64(o, x0, Limb(p), &x0);
+        o = __builtin_ia32_addcarryx_u64(o, x1, Limb(p >> 64), &x1);
+        t[2 * i] = x0;
+        t[2 * i + 1] = x1;
+    }
+}
+
+void redc_long(Limb* r, Limb* t, const Limb* m, Limb inv, int n) {
+    for (int i = 0; i < n; ++i) t[i] = addmul_long(t + i, m, n, t[i] * inv);  // carries parked as above
+    Limb* u = t + n;
+    if (nat_limbs::ladd_n(u, u, t, n) || nat_limbs::lcmp(u, n, m, n) >= 0) nat_limbs::lsub_n(r, u, m, n);
+    else std::memcpy(r, u, std::size_t(n) * sizeof(Limb));
 }
 
 using MulFn = void (*)(Limb*, const Limb*, const Limb*, const Limb*, Limb);
@@ -244,6 +350,7 @@ using SqrFn = void (*)(Limb*, const Limb*, const Limb*, Limb);
 using FullMulFn = void (*)(Limb*, const Limb*, const Limb*);
 using FullSqrFn = void (*)(Limb*, const Limb*);
 using RedcFn = void (*)(Limb*, Limb*, const Limb*, Limb);
+using AddFn = void (*)(Limb*, const Limb*, const Limb*, const Limb*);
 
 struct Table {
     MulFn mul[mont_rows_max + 1];
@@ -251,6 +358,8 @@ struct Table {
     FullMulFn mul_full[mont_rows_max + 1];
     FullSqrFn sqr_full[mont_rows_max + 1];
     RedcFn redc[mont_rows_max + 1];
+    AddFn add[mont_rows_max + 1];
+    AddFn sub[mont_rows_max + 1];
 };
 
 template <int... I>
@@ -258,9 +367,11 @@ constexpr Table make_table(std::integer_sequence<int, I...>) {
     Table t{};
     ((t.mul[I + mont_rows_min] = &mont_mul_n<I + mont_rows_min>), ...);
     ((t.sqr[I + mont_rows_min] = &mont_sqr_n<I + mont_rows_min>), ...);
-    ((t.mul_full[I + mont_rows_min] = &mul_full_n<I + mont_rows_min>), ...);
-    ((t.sqr_full[I + mont_rows_min] = &sqr_full_n<I + mont_rows_min>), ...);
-    ((t.redc[I + mont_rows_min] = &redc_n<I + mont_rows_min>), ...);
+    ((t.mul_full[I + mont_rows_min] = &mul_full<I + mont_rows_min>), ...);
+    ((t.sqr_full[I + mont_rows_min] = &sqr_full<I + mont_rows_min>), ...);
+    ((t.redc[I + mont_rows_min] = &redc<I + mont_rows_min>), ...);
+    ((t.add[I + mont_rows_min] = &add_mod<I + mont_rows_min>), ...);
+    ((t.sub[I + mont_rows_min] = &sub_mod<I + mont_rows_min>), ...);
     return t;
 }
 
@@ -283,12 +394,31 @@ bool mont_rows_usable() {
 }
 
 void mont_rows_mul(Limb* r, const Limb* a, const Limb* b, const Limb* m, Limb inv, int n) {
-    table.mul[n](r, a, b, m, inv);
+    if (n <= mont_rows_max) return table.mul[n](r, a, b, m, inv);
+    Limb t[2 * mont_rows_long_max];
+    mul_full_long(t, a, b, n);
+    redc_long(r, t, m, inv, n);
 }
-void mont_rows_sqr(Limb* r, const Limb* a, const Limb* m, Limb inv, int n) { table.sqr[n](r, a, m, inv); }
-void mont_rows_mul_full(Limb* t, const Limb* a, const Limb* b, int n) { table.mul_full[n](t, a, b); }
-void mont_rows_sqr_full(Limb* t, const Limb* a, int n) { table.sqr_full[n](t, a); }
-void mont_rows_redc(Limb* r, Limb* t, const Limb* m, Limb inv, int n) { table.redc[n](r, t, m, inv); }
+void mont_rows_sqr(Limb* r, const Limb* a, const Limb* m, Limb inv, int n) {
+    if (n <= mont_rows_max) return table.sqr[n](r, a, m, inv);
+    Limb t[2 * mont_rows_long_max];
+    sqr_full_long(t, a, n);
+    redc_long(r, t, m, inv, n);
+}
+void mont_rows_mul_full(Limb* t, const Limb* a, const Limb* b, int n) {
+    if (n <= mont_rows_max) return table.mul_full[n](t, a, b);
+    mul_full_long(t, a, b, n);
+}
+void mont_rows_sqr_full(Limb* t, const Limb* a, int n) {
+    if (n <= mont_rows_max) return table.sqr_full[n](t, a);
+    sqr_full_long(t, a, n);
+}
+void mont_rows_redc(Limb* r, Limb* t, const Limb* m, Limb inv, int n) {
+    if (n <= mont_rows_max) return table.redc[n](r, t, m, inv);
+    redc_long(r, t, m, inv, n);
+}
+void mont_rows_add(Limb* r, const Limb* a, const Limb* b, const Limb* m, int n) { table.add[n](r, a, b, m); }
+void mont_rows_sub(Limb* r, const Limb* a, const Limb* b, const Limb* m, int n) { table.sub[n](r, a, b, m); }
 
 #else
 
@@ -300,5 +430,7 @@ void mont_rows_sqr(Limb*, const Limb*, const Limb*, Limb, int) { __builtin_trap(
 void mont_rows_mul_full(Limb*, const Limb*, const Limb*, int) { __builtin_trap(); }
 void mont_rows_sqr_full(Limb*, const Limb*, int) { __builtin_trap(); }
 void mont_rows_redc(Limb*, Limb*, const Limb*, Limb, int) { __builtin_trap(); }
+void mont_rows_add(Limb*, const Limb*, const Limb*, const Limb*, int) { __builtin_trap(); }
+void mont_rows_sub(Limb*, const Limb*, const Limb*, const Limb*, int) { __builtin_trap(); }
 
 #endif

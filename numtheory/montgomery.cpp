@@ -32,18 +32,19 @@ int limbs_of(Limb* a, const Digit* x, int nx, int n) {
 
 // From this modulus length on (limbs of 64 bits), products and reductions
 // follow the kernel's fast multiplication: the product or square by its
-// basecase / Karatsuba / Toom routines, and REDC from a low-half product
-// q = t·(−m^-1) mod R and the full product q·m. Below it the quadratic
-// REDC rows are cheaper: the assembler rows of mont_rows.h (2..40 limbs)
-// beat the fast reduction at every length they have. Swept with
-// BM_nat_powm over builds with 8, 16, 24, 32 and 41, interleaved, two
-// rounds on a shared machine (load 3-8), microseconds for fast = 8 / 41:
-// 512 bits 111 / 48, 768 bits 277 / 132, 1024 bits 552 / 278, 1536 bits
-// 1540 / 860, 2048 bits 3320 / 2070, 2560 bits 5890 / 3950; 41 taken.
-// Without BMI2/ADX (no assembler rows) the generic rows lose from 8 limbs
-// on (the sweep before those rows existed), so the cut-over is 8 there.
+// basecase / Karatsuba / Toom routines, and the kernel's REDC (redc_n).
+// Below it the quadratic REDC rows are cheaper: the assembler rows of
+// mont_rows.h (unrolled to 40 limbs, in blocks of 32 above). Swept with
+// BM_nat_powm over builds with 41, 81 and 129, interleaved, two rounds on a
+// shared machine (load 8), milliseconds for 41 / 129: 3072 bits (48 limbs)
+// 9.8 / 7.1, 4096 bits 19.4 / 15.6, 5120 bits 28.0 / 24.3, 6144 bits
+// 36.7 / 34.6, 7168 bits (112 limbs) 46.0 / 45.8, 8192 bits 56.0 / 58.8;
+// 112 taken. An earlier sweep against builds with 8, 16, 24 and 32: the
+// rows won at every length to 40 limbs (1024 bits 0.55 / 0.28 ms with 8 /
+// 41). Without BMI2/ADX (no assembler rows) the generic rows lose from 8
+// limbs on, so the cut-over is 8 there.
 #ifndef QALDOR_MONT_FAST_LIMBS
-#define QALDOR_MONT_FAST_LIMBS 41
+#define QALDOR_MONT_FAST_LIMBS 112
 #endif
 #ifndef QALDOR_MONT_FAST_LIMBS_PORTABLE
 #define QALDOR_MONT_FAST_LIMBS_PORTABLE 8
@@ -159,7 +160,7 @@ bool cpu_has_adx() { return false; }
 // Whether the assembler rows of mont_rows.h take the whole product for n
 // limbs (below the fast reduction's cut-over in the power; every length
 // they have for the callers' rings).
-bool rows_fit(int n) { return n >= mont_rows_min && n <= mont_rows_max && mont_rows_usable(); }
+bool rows_fit(int n) { return n >= mont_rows_min && n <= mont_rows_long_max && mont_rows_usable(); }
 
 // The fast reduction's cut-over on this processor.
 int fast_limbs() { return mont_rows_usable() ? QALDOR_MONT_FAST_LIMBS : QALDOR_MONT_FAST_LIMBS_PORTABLE; }

@@ -80,8 +80,14 @@ void ModN::use_kernel() {
     if (mont_kernel_reduction(x.data(), m.data(), n, &kernel)) minv = std::move(x);
 }
 
-void ModN::add(E& r, const E& a, const E& b) const { add_n(r.v.data(), a.v.data(), b.v.data(), m.data(), n); }
-void ModN::sub(E& r, const E& a, const E& b) const { sub_n(r.v.data(), a.v.data(), b.v.data(), m.data(), n); }
+void ModN::add(E& r, const E& a, const E& b) const {
+    if (rows && n <= mont_rows_max) mont_rows_add(r.v.data(), a.v.data(), b.v.data(), m.data(), n);
+    else add_n(r.v.data(), a.v.data(), b.v.data(), m.data(), n);
+}
+void ModN::sub(E& r, const E& a, const E& b) const {
+    if (rows && n <= mont_rows_max) mont_rows_sub(r.v.data(), a.v.data(), b.v.data(), m.data(), n);
+    else sub_n(r.v.data(), a.v.data(), b.v.data(), m.data(), n);
+}
 
 void ModN::set_int(E& r, std::int64_t v) const {
     std::vector<Limb64> x(std::size_t(n), 0);

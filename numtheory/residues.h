@@ -10,9 +10,9 @@
 //   is_zero(a), eq(a, b), copy(r, a)
 //
 // Mod64 works on one machine word with 128-bit products.  ModN works on n
-// 64-bit limbs through mont_mul_limbs, or for 2..mont_rows_max limbs straight
-// on the assembler rows of mont_rows.h (stack only, 2n limbs) where the
-// processor has them.  A ring owns its buffers: a copy made
+// 64-bit limbs through mont_mul_limbs, or for 2..mont_rows_long_max limbs
+// straight on the assembler rows of mont_rows.h (stack only, 2n limbs) where
+// the processor has them.  A ring owns its buffers: a copy made
 // on the main thread may be handed to a worker thread, which then touches
 // nothing shared.  Building a ModN divides with the kernel and so belongs to
 // the main thread; everything else is thread-safe.

@@ -459,6 +459,24 @@ TEST(NatMul, EveryLengthAroundEachCutOver) {
     }
 }
 
+TEST(NatMul, SquareBasecaseEveryLimbLength) {
+    // Every limb length to past the squaring cut-over (each ragged start of
+    // the row loop, each length of the doubling pass), with every Digit
+    // 0xFFFF (the longest carry runs in both chains), 0x8000 over zeros,
+    // alternate limbs of ones and zeros, and random Digits; lengths ending
+    // part-way into a limb too.
+    for (int limbs = 1; limbs <= kKaratsubaSqrLimbs + 5; ++limbs) {
+        for (int m : {4 * limbs - 3, 4 * limbs}) {
+            Num ones(m, 0xFFFF), top(m, 0), stripes(m), rnd = random_num(m);
+            top[m - 1] = 0x8000;
+            for (int i = 0; i < m; ++i) stripes[i] = (i / 4) % 2 ? 0 : 0xFFFF;
+            stripes[m - 1] |= 1;
+            for (const Num& a : {ones, top, stripes, rnd}) check_mul(a, a, true);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
 TEST(NatMul, RandomLengthsToFiveThousand) {
     auto& g = test_rng();
     for (int i = 0; i < 24; ++i) {
@@ -1036,6 +1054,56 @@ TEST(NatConvert, FromDecimalPatterns) {
     Digit d[1];
     EXPECT_EQ(nat_from_decimal("", d, nullptr), 0);
     EXPECT_EQ(nat_from_decimal("0000", d, nullptr), 0);
+}
+
+// x to packed decimal and back (from the text and from the groups), against
+// the reference's decimal string.
+void check_decimal_both_ways(const Num& a, const std::string& expect) {
+    const int n = int(a.size());
+    const int digits = int(expect.size()), groups = (digits + 3) / 4;
+    Guarded x = guarded_with(a, n);
+    Guarded out = guarded(groups);
+    int d = nat_to_bcd(ptr(x), n, ptr(out));
+    ASSERT_EQ(bcd_text(ptr(out), d), expect) << "n=" << n;
+    ASSERT_TRUE(canaries_ok(x) && canaries_ok(out)) << "n=" << n;
+    Guarded dst = guarded(n);
+    int len = nat_from_decimal(expect.c_str(), ptr(dst), nullptr);
+    ASSERT_EQ(take_num(dst, len), a) << expect;
+    ASSERT_TRUE(canaries_ok(dst)) << expect;
+    Guarded dst2 = guarded(n);
+    len = nat_from_bcd(ptr(out), groups, ptr(dst2));
+    ASSERT_EQ(take_num(dst2, len), a) << expect;
+}
+
+TEST(NatConvert, AdversarialValuesBothWays) {
+    // 10^k - 1 and 10^k (every chunk of 16 or 19 digits all nines or all
+    // zeros, the carries of the packing and of the text rows at their
+    // limits) for every k to 420 digits and sparsely to 2000, then all
+    // 0xFFFF, 0x8000 over zeros, zeros inside, at every Digit length to 100
+    // and a few long ones, around the one- and two-limb paths and the
+    // divide-and-conquer cut-overs.
+    Num p = {1};
+    for (int k = 1; k <= 2000; ++k) {
+        p = ref_mul(p, {10});
+        if (k > 420 && k % 97 != 0 && k != 2000) continue;
+        check_decimal_both_ways(p, "1" + std::string(k, '0'));
+        check_decimal_both_ways(ref_sub(p, {1}), std::string(k, '9'));
+        if (HasFatalFailure()) return;
+    }
+    std::vector<int> lengths;
+    for (int n = 1; n <= 100; ++n) lengths.push_back(n);
+    for (int n : {255, 256, 257, 1000, 1250}) lengths.push_back(n);
+    for (int n : lengths) {
+        Num ones(n, 0xFFFF), top(n, 0), holes(n), two(n, 0);
+        top[n - 1] = 0x8000;
+        two[n - 1] = Digit(1u << (n % 16));
+        for (int i = 0; i < n; ++i) holes[i] = i % 4 == 2 ? 0 : Digit(0x9999 + i);
+        holes[n - 1] |= 1;
+        for (const Num& a : {ones, top, holes, two}) {
+            check_decimal_both_ways(a, ref_to_decimal(a));
+            if (HasFatalFailure()) return;
+        }
+    }
 }
 
 TEST(NatConvert, RadixStrings) {

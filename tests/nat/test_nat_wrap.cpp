@@ -1,7 +1,8 @@
-// Kernel tests of the limb-level products the modular power reduces with:
-// the product mod B^rn - 1 against the reference product folded by hand,
-// and REDC on it against the kernel's division, with canary limbs around
-// every output and the arena checked to come back where it was.
+// Kernel tests of the limb-level products for long operands: Toom-4 and
+// the product mod B^rn - 1 against the reference product (folded by hand
+// for the latter), and REDC on them against the kernel's division, with
+// canary limbs around every output and the arena checked to come back
+// where it was.
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,50 @@ TEST(NatWrap, ProductModBnMinusOne) {
             check_mulmod_bnm1(rn, operand(an, 4), operand(bn, 2), false);
             if (an + 1 <= rn && bn - 1 >= 1) check_mulmod_bnm1(rn, operand(an, 0), operand(bn - 1, 0), false);
             if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// a * b by the kernel's limb routines (mul_n, sqr_n, lmul) against the
+// reference product, with canary limbs around the result.
+void check_limb_product(const Limbs& a, const Limbs& b, bool square) {
+    int an = int(a.size()), bn = square ? an : int(b.size());
+    Limbs r = guarded_limbs(an + bn);
+    Limb* rp = r.data() + kLimbGuard;
+    std::size_t top = nat_limbs::arena_top;
+    if (square) nat_limbs::sqr_n(rp, a.data(), an);
+    else if (an == bn) nat_limbs::mul_n(rp, a.data(), b.data(), an);
+    else nat_limbs::lmul(rp, a.data(), an, b.data(), bn);
+    ASSERT_EQ(nat_limbs::arena_top, top);
+    ASSERT_TRUE(limb_canaries_ok(r)) << "an=" << an << " bn=" << bn;
+    Num want = ref_mul(num_of(a.data(), an), num_of(square ? a.data() : b.data(), bn));
+    ASSERT_EQ(ref_hex(num_of(rp, an + bn)), ref_hex(want)) << "an=" << an << " bn=" << bn << " square=" << square;
+}
+
+// Toom-4 on both sides of its cut-overs, where its (k + 1)-limb products
+// cross them again (4 c - 7 .. 4 c - 4 limbs recurse on about c), with the
+// shorter operand just above and at the 3 ceil(an / 4) limbs it needs, and
+// operands of all ones, 0x8000 over zeros and B^(n/2).
+TEST(NatToom4, AroundItsCutOvers) {
+    const int cm = nat_limbs::kToom4Limbs, cs = nat_limbs::kToom4SqrLimbs;
+    std::vector<int> lengths;
+    for (int c : {cm, cs})
+        for (int n : {c - 1, c, c + 3, 4 * c - 7, 4 * c - 4}) lengths.push_back(n);
+    for (int n : lengths) {
+        if (n > 1300) continue;  // the reference is quadratic (the shrunk build has the long ones)
+        SCOPED_TRACE("n=" + std::to_string(n));
+        for (int kind = 0; kind < 8; ++kind) {
+            Limbs a = operand(n, kind), b = operand(n, (kind + 5) % 8);
+            check_limb_product(a, b, false);
+            check_limb_product(a, a, true);
+            if (HasFatalFailure()) return;
+            if (kind > 2) continue;
+            int k = (n + 3) / 4;
+            for (int bn : {3 * k + 1, 3 * k, n - 1}) {
+                if (bn < 1 || bn > n) continue;
+                check_limb_product(a, operand(bn, kind == 1 ? 4 : 0), false);
+                if (HasFatalFailure()) return;
+            }
         }
     }
 }

@@ -112,7 +112,7 @@ TEST(ModPow, AgreesWithShiftAndAddReferenceOnAllPaths) {
 }
 
 #ifndef QALDOR_MONT_FAST_LIMBS
-#define QALDOR_MONT_FAST_LIMBS 41
+#define QALDOR_MONT_FAST_LIMBS 112
 #endif
 #ifndef QALDOR_MONT_FAST_LIMBS_PORTABLE
 #define QALDOR_MONT_FAST_LIMBS_PORTABLE 8
@@ -141,7 +141,8 @@ Num kernel_powmod(const Num& b, const Num& e, const Num& m) {
 TEST(ModPow, FastReductionAroundItsCutOver) {
     std::mt19937 g(suite_seed());
     const int c = 4 * QALDOR_MONT_FAST_LIMBS, p = 4 * QALDOR_MONT_FAST_LIMBS_PORTABLE;
-    for (int len : {p - 4, p - 1, p, p + 1, p + 4, c - 4, c - 1, c, c + 1, c + 4, 2 * c + 3, 257, 5000}) {
+    // 160 / 161: the last unrolled rows and the first blocked ones.
+    for (int len : {p - 4, p - 1, p, p + 1, p + 4, 160, 161, c - 4, c - 1, c, c + 1, c + 4, 2 * c + 3, 5000}) {
         for (int pattern = 0; pattern < 4; ++pattern) {
             Num m(len, 0xFFFF);
             if (pattern == 0) m = random_nat(g, len);

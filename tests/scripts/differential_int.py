@@ -99,7 +99,7 @@ def gen_case(rng, pool):
     """(qaldor expression, expected text) for one random case."""
     op = rng.choice(["add", "sub", "mul", "div", "mod", "pow", "powmod", "gcd", "isqrt", "cmp",
                      "and", "or", "xor", "not", "shift", "test", "set", "clear", "length",
-                     "print", "itoa", "atoi", "mixed", "divlong", "modinv", "gcdx"])
+                     "print", "itoa", "atoi", "mixed", "divlong", "modinv", "gcdx", "powmodlong"])
 
     def var(limit=MAX_BITS, signed=True, nonzero=False):
         cands = [n for n, v in pool.items() if abs(v).bit_length() <= limit and (signed or v >= 0)
@@ -256,6 +256,18 @@ def gen_case(rng, pool):
             if rng.random() < 0.5:
                 return f"{expr} div {y}", (1 << k) - 1
             return f"{expr} mod {y}", b - 1
+        if op == "powmodlong":
+            # Moduli of 3000 to 79000 bits next to a power of two (2^k - 1 is
+            # all ones, the wrap-around modulus itself at k = 64 n), odd and
+            # even: the power's REDC on the kernel's products and the kernel
+            # path; short exponents keep each case under a second.
+            x, a = var(79000, signed=False)
+            k = rng.choice([64 * rng.randrange(47, 1235), rng.randrange(3000, 79000)])
+            c = rng.choice([-1, 1, -3, 3, 2, rng.getrandbits(60) | 1, -(rng.getrandbits(60) | 1)])
+            e = pattern(rng, rng.choice([1, 17, 64, 200]))
+            if x is None:
+                continue
+            return f"{x} ** {e} mod (bit_shift(1, {k}) + ({c}))", pow(a, e, (1 << k) + c)
         if op == "modinv":
             # Long operands through the Lehmer extended gcd (below the
             # builtin's 2498-Digit limit).
