@@ -46,8 +46,13 @@ using i128 = __int128;
 #ifndef QALDOR_KARATSUBA_LIMBS
 #define QALDOR_KARATSUBA_LIMBS 40
 #endif
+// Squares, retuned with the square basecase that enters its rows part-way
+// and doubles in one fused pass: BM_nat_sqr at 160..5000 Digits over builds
+// with 32, 40, 48, 56, 64, 72, 96 and 128, interleaved, best of three
+// rounds: 48 to 64 flat within 2%, 72 3-6% slower at 256, 768 and 2500
+// Digits, 32 and 96 5-10% slower at 256..1000; 56 taken.
 #ifndef QALDOR_KARATSUBA_SQR_LIMBS
-#define QALDOR_KARATSUBA_SQR_LIMBS 72
+#define QALDOR_KARATSUBA_SQR_LIMBS 56
 #endif
 #ifndef QALDOR_TOOM_LIMBS
 #define QALDOR_TOOM_LIMBS 160
@@ -238,6 +243,13 @@ inline Limb div_2by1(Limb& rem, Limb u1, Limb u0, Limb d, Limb v) {
     rem = r;
     return q1;
 }
+
+// Whether mulx, adcx and adox may be used: checked once at run time (the
+// build assumes only baseline x86-64); adx_state is -1 before the check, then
+// 1 or 0 (nat_mul.cpp).
+extern int adx_state;
+bool detect_adx();
+inline bool have_adx() { return adx_state > 0 || (adx_state < 0 && detect_adx()); }
 
 // ---- Limb loops (nat_mul.cpp) --------------------------------------------------------
 // r may equal a (and b) in the element-wise loops; each returns the carry or

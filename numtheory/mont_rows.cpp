@@ -31,6 +31,39 @@ using Limb = std::uint64_t;
     "mov %[lo], 8*qj(%[" r "])\n\t"         \
     "mov %[hi], %[prev]\n\t"                \
     ".set qj, qj+1\n\t"
+
+// The last steps of a sum below 2m: u = x + y (limb addresses X, Y, U, the
+// carry out kept in c), d = u − m into D, then r = d unless the subtraction
+// borrowed without a carry out of u (u < m).
+#define QALDOR_ADD_LIMBS(X, Y, U)  \
+    "xor %k[x], %k[x]\n\t"        \
+    ".set qj, 0\n\t"              \
+    ".rept %c[n]\n\t"             \
+    "mov " X ", %[x]\n\t"         \
+    "adc " Y ", %[x]\n\t"         \
+    "mov %[x], " U "\n\t"         \
+    ".set qj, qj+1\n\t"           \
+    ".endr\n\t"                   \
+    "sbb %[c], %[c]\n\t"
+#define QALDOR_LESS_M_SELECT(U, D) \
+    "clc\n\t"                     \
+    ".set qj, 0\n\t"              \
+    ".rept %c[n]\n\t"             \
+    "mov " U ", %[x]\n\t"         \
+    "sbb 8*qj(%[m]), %[x]\n\t"    \
+    "mov %[x], " D "\n\t"         \
+    ".set qj, qj+1\n\t"           \
+    ".endr\n\t"                   \
+    "sbb %[x], %[x]\n\t"          \
+    "not %[c]\n\t"                \
+    "and %[c], %[x]\n\t"          \
+    ".set qj, 0\n\t"              \
+    ".rept %c[n]\n\t"             \
+    "mov " U ", %[lo]\n\t"        \
+    "cmovz " D ", %[lo]\n\t"      \
+    "mov %[lo], 8*qj(%[r])\n\t"   \
+    ".set qj, qj+1\n\t"           \
+    ".endr\n\t"
 // clang-format on
 
 // t[0:2N) = a·b: row 0 writes a·b0, rows 1..N-1 add a·bi at t + i; each
@@ -181,40 +214,13 @@ __attribute__((noinline)) void redc(Limb* r, Limb* t, const Limb* m, Limb inv) {
         "dec %k[cnt]\n\t"
         "jnz 1b\n\t"
         // t is now the high half; the parked carries are N limbs below.
-        "xor %k[x], %k[x]\n\t"
-        ".set qj, 0\n\t"
-        ".rept %c[n]\n\t"
-        "mov 8*qj(%[t]), %[x]\n\t"
-        "adc 8*qj-8*%c[n](%[t]), %[x]\n\t"
-        "mov %[x], 8*qj(%[t])\n\t"
-        ".set qj, qj+1\n\t"
-        ".endr\n\t"
-        "sbb %[c], %[c]\n\t"
-        "clc\n\t"
-        ".set qj, 0\n\t"
-        ".rept %c[n]\n\t"
-        "mov 8*qj(%[t]), %[x]\n\t"
-        "sbb 8*qj(%[m]), %[x]\n\t"
-        "mov %[x], 8*qj-8*%c[n](%[t])\n\t"
-        ".set qj, qj+1\n\t"
-        ".endr\n\t"
-        "sbb %[x], %[x]\n\t"
-        "not %[c]\n\t"
-        "and %[c], %[x]\n\t"
-        ".set qj, 0\n\t"
-        ".rept %c[n]\n\t"
-        "mov 8*qj(%[t]), %[lo]\n\t"
-        "cmovz 8*qj-8*%c[n](%[t]), %[lo]\n\t"
-        "mov %[lo], 8*qj(%[r])\n\t"
-        ".set qj, qj+1\n\t"
-        ".endr\n\t"
+        QALDOR_ADD_LIMBS("8*qj(%[t])", "8*qj-8*%c[n](%[t])", "8*qj(%[t])")
+        QALDOR_LESS_M_SELECT("8*qj(%[t])", "8*qj-8*%c[n](%[t])")
         : [t] "+r"(t), [lo] "=&r"(lo), [hi] "=&r"(hi), [prev] "=&r"(prev), [z] "=&r"(z), [cnt] "=&r"(cnt),
           [x] "=&r"(x), [c] "=&r"(c), [nx] "=&r"(nx)
         : [r] "r"(r), [m] "r"(m), [inv] "r"(inv), [n] "i"(N)
         : "rdx", "cc", "memory");
 }
-
-#undef QALDOR_ROW_LIMB
 
 // r = a + b mod m: s = a + b into r, d = s − m onto the stack, and r = d
 // unless the subtraction borrowed without a carry out of s (s < m).
@@ -222,37 +228,11 @@ template <int N>
 __attribute__((noinline)) void add_mod(Limb* r, const Limb* a, const Limb* b, const Limb* m) {
     Limb d[N];
     Limb x, c, lo;
-    __asm__ volatile(
-        "xor %k[x], %k[x]\n\t"
-        ".set qj, 0\n\t"
-        ".rept %c[n]\n\t"
-        "mov 8*qj(%[a]), %[x]\n\t"
-        "adc 8*qj(%[b]), %[x]\n\t"
-        "mov %[x], 8*qj(%[r])\n\t"
-        ".set qj, qj+1\n\t"
-        ".endr\n\t"
-        "sbb %[c], %[c]\n\t"
-        "clc\n\t"
-        ".set qj, 0\n\t"
-        ".rept %c[n]\n\t"
-        "mov 8*qj(%[r]), %[x]\n\t"
-        "sbb 8*qj(%[m]), %[x]\n\t"
-        "mov %[x], 8*qj(%[d])\n\t"
-        ".set qj, qj+1\n\t"
-        ".endr\n\t"
-        "sbb %[x], %[x]\n\t"
-        "not %[c]\n\t"
-        "and %[c], %[x]\n\t"
-        ".set qj, 0\n\t"
-        ".rept %c[n]\n\t"
-        "mov 8*qj(%[r]), %[lo]\n\t"
-        "cmovz 8*qj(%[d]), %[lo]\n\t"
-        "mov %[lo], 8*qj(%[r])\n\t"
-        ".set qj, qj+1\n\t"
-        ".endr\n\t"
-        : [x] "=&r"(x), [c] "=&r"(c), [lo] "=&r"(lo)
-        : [r] "r"(r), [a] "r"(a), [b] "r"(b), [m] "r"(m), [d] "r"(d), [n] "i"(N)
-        : "cc", "memory");
+    __asm__ volatile(QALDOR_ADD_LIMBS("8*qj(%[a])", "8*qj(%[b])", "8*qj(%[r])")
+                         QALDOR_LESS_M_SELECT("8*qj(%[r])", "8*qj(%[d])")
+                     : [x] "=&r"(x), [c] "=&r"(c), [lo] "=&r"(lo)
+                     : [r] "r"(r), [a] "r"(a), [b] "r"(b), [m] "r"(m), [d] "r"(d), [n] "i"(N)
+                     : "cc", "memory");
 }
 
 // r = a − b mod m: d = a − b into r, then m added where it borrowed (the
@@ -298,6 +278,10 @@ void mont_sqr_n(Limb* r, const Limb* a, const Limb* m, Limb inv) {
     sqr_full<N>(t, a);
     redc<N>(r, t, m, inv);
 }
+
+#undef QALDOR_ROW_LIMB
+#undef QALDOR_ADD_LIMBS
+#undef QALDOR_LESS_M_SELECT
 
 // Longer moduli: each row in blocks of 32 limbs on the same unrolled rows,
 // the carry handed from block to block, the tail by the row of its length.
