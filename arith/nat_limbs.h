@@ -128,6 +128,26 @@ constexpr int kDivDcLimbs = QALDOR_DIV_DC_LIMBS;
 // trial quotient.
 static_assert(kDivDcLimbs >= 4, "division cut-over below 4 limbs");
 
+// gcd: plain gcds of at least kGcdHgcdLimbs limbs halve their operands by
+// the half-gcd (below, double-limb Lehmer steps); inside the half-gcd,
+// numbers of at least kHgcdLimbs limbs have their top limbs reduced by
+// recursive calls (below, double-limb steps with the matrix kept). Swept
+// with builds of kGcdHgcdLimbs 300, 625, 1000, 1250, 2000 and "never",
+// round-robin, best of three, random operands (load about 8 on 15 cores):
+// at 2500 Digits (625 limbs) the Lehmer loop was 13% faster than the
+// half-gcd, at 5000 Digits all were within 4%, at 10000 and 20000 Digits
+// the half-gcd was 17% and 38% faster; 1000 taken. kHgcdLimbs 30, 60, 100,
+// 120 and 200 were within noise at 5000 to 32000 Digits; 100 taken.
+#ifndef QALDOR_GCD_HGCD_LIMBS
+#define QALDOR_GCD_HGCD_LIMBS 1000
+#endif
+#ifndef QALDOR_HGCD_LIMBS
+#define QALDOR_HGCD_LIMBS 100
+#endif
+constexpr int kGcdHgcdLimbs = QALDOR_GCD_HGCD_LIMBS;
+constexpr int kHgcdLimbs = QALDOR_HGCD_LIMBS;
+static_assert(kGcdHgcdLimbs >= 3 && kHgcdLimbs >= 2, "gcd cut-overs below 3 and 2 limbs");
+
 // ---- Scratch arenas -------------------------------------------------------------
 
 constexpr std::size_t kArenaLimbs = std::size_t(1) << 19;
@@ -310,8 +330,10 @@ int div_digits(const Digit* a, int m, const Digit* d, int n, Digit* q, Digit* re
 std::uint64_t gcd64(std::uint64_t x, std::uint64_t y);
 // gcd of a[0:an), b[0:bn), both non-zero, each with room max(an, bn); both
 // are overwritten; returns a or b, holding the result of length *rn. Arena
-// use: max(an, bn) limbs plus a division's (ldivrem) for the steps the
-// double-limb window cannot take.
+// use (measured, with nat_gcd's two copies): about 3 max(an, bn) limbs on
+// the Lehmer loop, about 11 max(an, bn) with the half-gcd (from
+// kGcdHgcdLimbs on: its matrices, the top parts and the products over the
+// recursion); 88000 limbs at 32767 Digits.
 Limb* lgcd(Limb* a, int an, Limb* b, int bn, int* rn);
 // Extended Euclid on a > b >= 0 with the cofactors of b (see nat_gcd_cofactor);
 // a and b have room an + 1 and are overwritten; returns a or b, holding the
