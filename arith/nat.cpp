@@ -172,6 +172,73 @@ inline void sqr_fixed(Limb* r, const Limb* a) {
     }
 }
 
+// r[0:8) = a^2 with mulx, whose products leave the flags alone, so the
+// carry chains run across them: the six off-diagonal products row by row
+// in registers, one add chain doubling them, one adding the squares. The
+// low three limbs are read straight from the Digits at x (a copy on the
+// stack would be read back before its stores retire), the top one, a3,
+// comes in a register. r may point at Digits (the stores are in the asm);
+// returns the top limb.
+inline Limb sqr4_adx(void* r, const Digit* x, Limb a3) {
+    Limb t1, t2, t3, t4, t5, t6, t7, u, v;
+    __asm__ volatile(
+        "mov (%[a]), %%rdx\n\t"
+        "mulx 8(%[a]), %[t1], %[t2]\n\t"
+        "mulx 16(%[a]), %[u], %[t3]\n\t"
+        "add %[u], %[t2]\n\t"
+        "mulx %[a3], %[u], %[t4]\n\t"
+        "adc %[u], %[t3]\n\t"
+        "adc $0, %[t4]\n\t"
+        "mov 8(%[a]), %%rdx\n\t"
+        "mulx 16(%[a]), %[u], %[v]\n\t"
+        "add %[u], %[t3]\n\t"
+        "adc %[v], %[t4]\n\t"
+        "mulx %[a3], %[u], %[t5]\n\t"
+        "adc $0, %[t5]\n\t"
+        "add %[u], %[t4]\n\t"
+        "adc $0, %[t5]\n\t"
+        "mov 16(%[a]), %%rdx\n\t"
+        "mulx %[a3], %[u], %[t6]\n\t"
+        "add %[u], %[t5]\n\t"
+        "adc $0, %[t6]\n\t"
+        "xor %k[t7], %k[t7]\n\t"
+        "add %[t1], %[t1]\n\t"
+        "adc %[t2], %[t2]\n\t"
+        "adc %[t3], %[t3]\n\t"
+        "adc %[t4], %[t4]\n\t"
+        "adc %[t5], %[t5]\n\t"
+        "adc %[t6], %[t6]\n\t"
+        "adc %[t7], %[t7]\n\t"
+        "mov (%[a]), %%rdx\n\t"
+        "mulx %%rdx, %[u], %[v]\n\t"
+        "mov %[u], (%[r])\n\t"
+        "add %[v], %[t1]\n\t"
+        "mov 8(%[a]), %%rdx\n\t"
+        "mulx %%rdx, %[u], %[v]\n\t"
+        "adc %[u], %[t2]\n\t"
+        "adc %[v], %[t3]\n\t"
+        "mov 16(%[a]), %%rdx\n\t"
+        "mulx %%rdx, %[u], %[v]\n\t"
+        "adc %[u], %[t4]\n\t"
+        "adc %[v], %[t5]\n\t"
+        "mov %[a3], %%rdx\n\t"
+        "mulx %%rdx, %[u], %[v]\n\t"
+        "adc %[u], %[t6]\n\t"
+        "adc %[v], %[t7]\n\t"
+        "mov %[t1], 8(%[r])\n\t"
+        "mov %[t2], 16(%[r])\n\t"
+        "mov %[t3], 24(%[r])\n\t"
+        "mov %[t4], 32(%[r])\n\t"
+        "mov %[t5], 40(%[r])\n\t"
+        "mov %[t6], 48(%[r])\n\t"
+        "mov %[t7], 56(%[r])"
+        : [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5), [t6] "=&r"(t6),
+          [t7] "=&r"(t7), [u] "=&r"(u), [v] "=&r"(v)
+        : [r] "r"(r), [a] "r"(x), [a3] "r"(a3)
+        : "rdx", "cc", "memory");
+    return t7;
+}
+
 // r = a^2 for 2 <= an <= 4.
 [[gnu::always_inline]] inline void sqr_short(Limb* r, const Limb* a, int an) {
     switch (an) {
@@ -472,7 +539,15 @@ static Limb* limb_product(const Digit* x, int m, const Digit* y, int n) {
 // does not pay for this one's registers.
 [[gnu::noinline]] static int mul_short_digits(const Digit* x, int m, const Digit* y, int n, Digit* dst) {
     const int len = m + n;
-    Limb a[4], b[4], r[8];
+    Limb a[4] = {}, b[4] = {}, r[8];
+    if (x == y && m == n && m > 12 && have_adx()) {
+        // Four limbs, the top one from the last four Digits.
+        const Limb top = load4(x + m - 4) >> (16 * (16 - m));
+        if (m == 16) return Digit(sqr4_adx(dst, x, top) >> 48) == 0 ? 31 : 32;
+        sqr4_adx(r, x, top);
+        store_limbs_short(dst, len, r);
+        return Digit(r[(len - 1) / 4] >> (16 * ((len - 1) % 4))) == 0 ? len - 1 : len;
+    }
     const int an = load_limbs_short(a, x, m);
     if (x == y && m == n) {
         sqr_short(r, a, an);

@@ -243,11 +243,275 @@ void apply_mat1(Limb* a, const Limb* b, Limb* t, int n, const Mat1& m) {
     lsubmul_1(a, b, n, m.m01);
 }
 
+// ---- Half-gcd -----------------------------------------------------------------
+//
+// hgcd reduces (a, b) by a matrix M (non-negative entries, determinant 1,
+// (a0; b0) = M (a; b) for the inputs a0, b0) while both stay at least
+// 2^(64 s). Because a0 = m00·a + m01·b with every term non-negative, the
+// entries are below a0 / min(a, b): at most n − s limbs for inputs of n
+// limbs. So a call on the top m limbs of longer numbers with a threshold t,
+// 2t >= m + 1, returns entries below 2^(64 (t − 1)), and by the identity
+// above the section on the double-limb step the full numbers reduced by M
+// stay above (2^(64 t) − 2^(64 (t − 1))) B^p >= 2^(64 (t − 1 + p)), B^p the
+// weight of the limbs left out. That is the whole correctness argument; the
+// choice of parts only decides the speed: far from the threshold the top
+// half is reduced first (numbers of n limbs come down to about 3n/4), then
+// the top 2(n − s) − 1 limbs so that the second call lands on the
+// threshold; the last limbs go by double-limb steps.
+
+// A matrix of long entries: e[i] holds len[i] limbs (0 for zero), room cap.
+struct HMat {
+    Limb* e[4];
+    int len[4];
+    int cap;
+};
+
+void hmat_init(HMat& m, int cap) {
+    m.cap = cap;
+    for (int i = 0; i < 4; ++i) {
+        m.e[i] = take(std::size_t(cap));
+        m.len[i] = 0;
+    }
+    m.e[0][0] = m.e[3][0] = 1;
+    m.len[0] = m.len[3] = 1;
+}
+
+// r = x + y (lengths may be 0), r may equal x; returns the length.
+int add_var(Limb* r, const Limb* x, int xn, const Limb* y, int yn) {
+    if (xn < yn) {
+        std::swap(x, y);
+        std::swap(xn, yn);
+    }
+    Limb c = yn ? ladd_n(r, x, y, yn) : 0;
+    c = ladd_1(r + yn, x + yn, xn - yn, c);
+    if (c) r[xn++] = c;
+    return xn;
+}
+
+// r = x·y (lengths may be 0), r disjoint; returns the length.
+int mul_var(Limb* r, const Limb* x, int xn, const Limb* y, int yn) {
+    if (xn == 0 || yn == 0) return 0;
+    lmul(r, x, xn, y, yn);
+    return limbs_norm(r, xn + yn);
+}
+
+// M <- M·N for long N (8 products, row by row).
+void hmat_mul(HMat& m, const HMat& n) {
+    std::size_t mark = arena_top;
+    const std::size_t room = std::size_t(m.cap) + n.cap + 2;
+    Limb* p = take(room);
+    Limb* q = take(room);
+    Limb* r0 = take(room);
+    Limb* r1 = take(room);
+    for (int row = 0; row < 2; ++row) {
+        const int i0 = 2 * row, i1 = 2 * row + 1;
+        int pn = mul_var(p, m.e[i0], m.len[i0], n.e[0], n.len[0]);
+        int qn = mul_var(q, m.e[i1], m.len[i1], n.e[2], n.len[2]);
+        const int l0 = add_var(r0, p, pn, q, qn);
+        pn = mul_var(p, m.e[i0], m.len[i0], n.e[1], n.len[1]);
+        qn = mul_var(q, m.e[i1], m.len[i1], n.e[3], n.len[3]);
+        const int l1 = add_var(r1, p, pn, q, qn);
+        lcopy(m.e[i0], r0, l0);
+        lcopy(m.e[i1], r1, l1);
+        m.len[i0] = l0;
+        m.len[i1] = l1;
+    }
+    arena_top = mark;
+}
+
+// M <- M·N for a single-limb N.
+void hmat_mul1(HMat& m, const Mat1& n) {
+    for (int row = 0; row < 2; ++row) {
+        Limb* x = m.e[2 * row];
+        Limb* y = m.e[2 * row + 1];
+        int& xn = m.len[2 * row];
+        int& yn = m.len[2 * row + 1];
+        const int l = xn > yn ? xn : yn;
+        lzero(x + xn, l - xn);
+        lzero(y + yn, l - yn);
+        // (x, y) <- (x·n00 + y·n10, x·n01 + y·n11), written through r.
+        std::size_t mark = arena_top;
+        Limb* r = take(std::size_t(l) + 1);
+        r[l] = lmul_1(r, x, l, n.m00);
+        r[l] += laddmul_1(r, y, l, n.m10);
+        x[l] = lmul_1(x, x, l, n.m01);  // x still holds the old x
+        x[l] += laddmul_1(x, y, l, n.m11);
+        // x now holds the new y, r the new x.
+        lcopy(y, x, l + 1);
+        lcopy(x, r, l + 1);
+        xn = limbs_norm(x, l + 1);
+        yn = limbs_norm(y, l + 1);
+        arena_top = mark;
+    }
+}
+
+// col_to += q·col_from (a division step's matrix update).
+void hmat_addmul_col(HMat& m, int to, int from, const Limb* q, int qn) {
+    std::size_t mark = arena_top;
+    Limb* p = take(std::size_t(m.cap) + qn + 1);
+    for (int row = 0; row < 2; ++row) {
+        const int t = 2 * row + to, f = 2 * row + from;
+        const int pn = mul_var(p, m.e[f], m.len[f], q, qn);
+        m.len[t] = add_var(m.e[t], m.e[t], m.len[t], p, pn);
+    }
+    arena_top = mark;
+}
+
+// r = top·B^p + x·lo1 − y·lo2 (known non-negative); r has room
+// max(p + topn, p + xn) + 1; returns the length.
+int apply_low(Limb* r, const Limb* top, int topn, int p, const Limb* x, int xn, const Limb* lo1, int lo1n,
+              const Limb* y, int yn, const Limb* lo2, int lo2n) {
+    std::size_t mark = arena_top;
+    int rn = p + topn;
+    lzero(r, p);
+    lcopy(r + p, top, topn);
+    Limb* t = take(std::size_t(p) + (xn > yn ? xn : yn) + 1);
+    int tn = mul_var(t, x, xn, lo1, lo1n);
+    if (tn) {
+        if (tn > rn) {
+            lzero(r + rn, tn - rn);
+            rn = tn;
+        }
+        Limb c = ladd_1(r + tn, r + tn, rn - tn, ladd_n(r, r, t, tn));
+        if (c) r[rn++] = c;
+    }
+    tn = mul_var(t, y, yn, lo2, lo2n);
+    if (tn) lsub_1(r + tn, r + tn, rn - tn, lsub_n(r, r, t, tn));
+    arena_top = mark;
+    return limbs_norm(r, rn);
+}
+
+// One step of hgcd below its recursion: a double-limb step on a window
+// placed so that the result stays at least 2^(64 s), else a division step
+// if its remainder does. Returns false when neither can be taken. a and b
+// (lengths an, bn, both above s) have room max(an, bn); t is scratch of the
+// same room. M may be null.
+bool hgcd_step(Limb*& a, int& an, Limb*& b, int& bn, Limb*& t, int s, HMat* m) {
+    const bool a_big = lcmp(a, an, b, bn) >= 0;
+    const int nn = a_big ? an : bn;
+    const long bits = lbit_length(a_big ? a : b, nn);
+    // Window offset K: the top 128 bits, but not below bit 64s − 65 (the
+    // step leaves more than 2^65 window units, so at least 2^(64 s)) nor
+    // below bit 0 (then the window is exact).
+    long k = bits - 128;
+    if (k < 64L * s - 65) k = 64L * s - 65;
+    if (k < 0) k = 0;
+    Mat1 n1;
+    if (hgcd2(extract64(a, an, k + 64), extract64(a, an, k), extract64(b, bn, k + 64), extract64(b, bn, k), n1)) {
+        lzero(a + an, nn - an);
+        lzero(b + bn, nn - bn);
+        apply_mat1(a, b, t, nn, n1);
+        std::swap(b, t);
+        an = limbs_norm(a, nn);
+        bn = limbs_norm(b, nn);
+        if (m) hmat_mul1(*m, n1);
+        return true;
+    }
+    // Division step on the larger.
+    Limb* x = a_big ? a : b;
+    Limb* y = a_big ? b : a;
+    const int xn = a_big ? an : bn, yn = a_big ? bn : an;
+    std::size_t mark = arena_top;
+    Limb* q = take(std::size_t(xn - yn) + 1);
+    ldivrem(q, t, x, xn, y, yn);
+    const int rn = limbs_norm(t, yn);
+    if (rn <= s) {
+        arena_top = mark;
+        return false;
+    }
+    if (m) hmat_addmul_col(*m, a_big ? 1 : 0, a_big ? 0 : 1, q, limbs_norm(q, xn - yn + 1));
+    arena_top = mark;
+    if (a_big) {
+        std::swap(a, t);
+        an = rn;
+    } else {
+        std::swap(b, t);
+        bn = rn;
+    }
+    return true;
+}
+
+bool hgcd(Limb* a, int& an, Limb* b, int& bn, int s, HMat* m);
+
+// Reduces a, b (room max(an, bn) each) by the half-gcd of their limbs from
+// p on with the threshold tt, 2 tt >= (max(an, bn) − p) + 1, so that both
+// stay above 2^(64 (tt − 1 + p)); M (if not null) is multiplied by its
+// matrix. The full numbers follow from the reduced top limbs and the
+// products of the matrix with the low p limbs. Returns whether it reduced.
+bool reduce_top(Limb* a, int& an, Limb* b, int& bn, int p, int tt, HMat* m) {
+    const int nn = an > bn ? an : bn, mm = nn - p;
+    if (an <= p || bn <= p || tt >= mm) return false;
+    std::size_t mark = arena_top;
+    Limb* ta = take(std::size_t(mm) + 1);
+    Limb* tb = take(std::size_t(mm) + 1);
+    int tan = an - p, tbn = bn - p;
+    lcopy(ta, a + p, tan);
+    lcopy(tb, b + p, tbn);
+    HMat m1;
+    hmat_init(m1, mm - tt + 3);
+    const bool reduced = hgcd(ta, tan, tb, tbn, tt, &m1);
+    if (reduced) {
+        const int lan = limbs_norm(a, p), lbn = limbs_norm(b, p);
+        Limb* na = take(std::size_t(nn) + 2);
+        Limb* nb = take(std::size_t(nn) + 2);
+        an = apply_low(na, ta, tan, p, m1.e[3], m1.len[3], a, lan, m1.e[1], m1.len[1], b, lbn);
+        bn = apply_low(nb, tb, tbn, p, m1.e[0], m1.len[0], b, lbn, m1.e[2], m1.len[2], a, lan);
+        lcopy(a, na, an);
+        lcopy(b, nb, bn);
+        if (m) hmat_mul(*m, m1);
+    }
+    arena_top = mark;
+    return reduced;
+}
+
+// Reduces a[0:an), b[0:bn) (room max(an, bn) + 1 each) in place while both
+// stay at least 2^(64 s), multiplying M (if not null; identity on entry)
+// by the matrix of the steps. Returns whether any step was taken.
+bool hgcd(Limb* a, int& an, Limb* b, int& bn, int s, HMat* m) {
+    if (an <= s || bn <= s) return false;
+    Limb* const a0 = a;
+    Limb* const b0 = b;
+    const int n = an > bn ? an : bn;
+    std::size_t mark = arena_top;
+    Limb* t = take(std::size_t(n) + 1);
+    bool any = false;
+    for (;;) {
+        const int nn = an > bn ? an : bn;
+        if (nn >= kHgcdLimbs && nn - s > 2) {
+            // Recursion on the top limbs.
+            int p = 2 * s - nn + 1;
+            if (4 * p < nn) p = nn / 2;
+            if (p < 1) p = 1;
+            const int mm = nn - p;
+            int tt = (mm + 2) / 2;
+            if (s - p + 1 > tt) tt = s - p + 1;
+            if (reduce_top(a, an, b, bn, p, tt, m)) {
+                any = true;
+                continue;
+            }
+        }
+        if (!hgcd_step(a, an, b, bn, t, s, m)) break;
+        any = true;
+    }
+    // The steps rotate a, b and t: leave the results in the caller's buffers
+    // (b first out of a0 into the free one of the three).
+    if (b == a0) {
+        Limb* free = a == b0 ? t : b0;
+        lcopy(free, b, bn);
+        b = free;
+    }
+    if (a != a0) lcopy(a0, a, an);
+    if (b != b0) lcopy(b0, b, bn);
+    arena_top = mark;
+    return any;
+}
+
 // gcd of a[0:an) and b[0:bn), both non-zero, each with room max(an, bn);
 // both are overwritten; returns a pointer to the result (a or b) and its
 // length in *rn.
 //
-// Lehmer's method on double limbs: hgcd2 on the top 128 bits of both
+// From kGcdHgcdLimbs on, hgcd halves the operands (no matrix is kept at this
+// level). Below, Lehmer's method on double limbs: hgcd2 on the top 128 bits of both
 // operands gives a matrix of single limbs that reduces both by about 62
 // bits in one pass over them; when it cannot (operands of different
 // lengths, a huge quotient), one division step. Numbers of two limbs
@@ -274,6 +538,7 @@ Limb* lgcd(Limb* a, int an, Limb* b, int bn, int* rn) {
             an = a[1] ? 2 : 1;
             break;
         }
+        if (an >= kGcdHgcdLimbs && 2 * bn > an + 2 && hgcd(a, an, b, bn, an / 2, nullptr)) continue;
         Mat1 m;
         Limb w[4];
         if (bn + 1 >= an) {
@@ -405,7 +670,6 @@ int lehmer_matrix(const Limb* a, int an, const Limb* b, int bn, std::int64_t M[4
     return steps;
 }
 
-
 // (ua, ub) = (pa·ua + pb·ub, pc·ua + pd·ub) over n limbs in place, the
 // entries below 2^62; writes ua[n] and ub[n].
 void cofactor_apply(Limb* ua, Limb* ub, int n, Limb pa, Limb pb, Limb pc, Limb pd) {
@@ -497,8 +761,6 @@ Limb* lgcd_cofactor(Limb* a, int an, Limb* b, int bn, int* gn, Limb* u, int* un,
     arena_top = mark;
     return a;
 }
-
-
 
 }  // namespace nat_limbs
 

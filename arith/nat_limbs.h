@@ -46,8 +46,13 @@ using i128 = __int128;
 #ifndef QALDOR_KARATSUBA_LIMBS
 #define QALDOR_KARATSUBA_LIMBS 40
 #endif
+// Squares, retuned with the square basecase that enters its rows part-way
+// and doubles in one fused pass: BM_nat_sqr at 160..5000 Digits over builds
+// with 32, 40, 48, 56, 64, 72, 96 and 128, interleaved, best of three
+// rounds: 48 to 64 flat within 2%, 72 3-6% slower at 256, 768 and 2500
+// Digits, 32 and 96 5-10% slower at 256..1000; 56 taken.
 #ifndef QALDOR_KARATSUBA_SQR_LIMBS
-#define QALDOR_KARATSUBA_SQR_LIMBS 72
+#define QALDOR_KARATSUBA_SQR_LIMBS 56
 #endif
 #ifndef QALDOR_TOOM_LIMBS
 #define QALDOR_TOOM_LIMBS 160
@@ -122,6 +127,26 @@ constexpr int kDivDcLimbs = QALDOR_DIV_DC_LIMBS;
 // The halves of a recursive step must keep two limbs for the schoolbook
 // trial quotient.
 static_assert(kDivDcLimbs >= 4, "division cut-over below 4 limbs");
+
+// gcd: plain gcds of at least kGcdHgcdLimbs limbs halve their operands by
+// the half-gcd (below, double-limb Lehmer steps); inside the half-gcd,
+// numbers of at least kHgcdLimbs limbs have their top limbs reduced by
+// recursive calls (below, double-limb steps with the matrix kept). Swept
+// with builds of kGcdHgcdLimbs 300, 625, 1000, 1250, 2000 and "never",
+// round-robin, best of three, random operands (load about 8 on 15 cores):
+// at 2500 Digits (625 limbs) the Lehmer loop was 13% faster than the
+// half-gcd, at 5000 Digits all were within 4%, at 10000 and 20000 Digits
+// the half-gcd was 17% and 38% faster; 1000 taken. kHgcdLimbs 30, 60, 100,
+// 120 and 200 were within noise at 5000 to 32000 Digits; 100 taken.
+#ifndef QALDOR_GCD_HGCD_LIMBS
+#define QALDOR_GCD_HGCD_LIMBS 1000
+#endif
+#ifndef QALDOR_HGCD_LIMBS
+#define QALDOR_HGCD_LIMBS 100
+#endif
+constexpr int kGcdHgcdLimbs = QALDOR_GCD_HGCD_LIMBS;
+constexpr int kHgcdLimbs = QALDOR_HGCD_LIMBS;
+static_assert(kGcdHgcdLimbs >= 3 && kHgcdLimbs >= 2, "gcd cut-overs below 3 and 2 limbs");
 
 // ---- Scratch arenas -------------------------------------------------------------
 
@@ -219,6 +244,13 @@ inline Limb div_2by1(Limb& rem, Limb u1, Limb u0, Limb d, Limb v) {
     return q1;
 }
 
+// Whether mulx, adcx and adox may be used: checked once at run time (the
+// build assumes only baseline x86-64); adx_state is -1 before the check, then
+// 1 or 0 (nat_mul.cpp).
+extern int adx_state;
+bool detect_adx();
+inline bool have_adx() { return adx_state > 0 || (adx_state < 0 && detect_adx()); }
+
 // ---- Limb loops (nat_mul.cpp) --------------------------------------------------------
 // r may equal a (and b) in the element-wise loops; each returns the carry or
 // borrow out of the top.
@@ -298,8 +330,10 @@ int div_digits(const Digit* a, int m, const Digit* d, int n, Digit* q, Digit* re
 std::uint64_t gcd64(std::uint64_t x, std::uint64_t y);
 // gcd of a[0:an), b[0:bn), both non-zero, each with room max(an, bn); both
 // are overwritten; returns a or b, holding the result of length *rn. Arena
-// use: max(an, bn) limbs plus a division's (ldivrem) for the steps the
-// double-limb window cannot take.
+// use (measured, with nat_gcd's two copies): about 3 max(an, bn) limbs on
+// the Lehmer loop, about 11 max(an, bn) with the half-gcd (from
+// kGcdHgcdLimbs on: its matrices, the top parts and the products over the
+// recursion); 88000 limbs at 32767 Digits.
 Limb* lgcd(Limb* a, int an, Limb* b, int bn, int* rn);
 // Extended Euclid on a > b >= 0 with the cofactors of b (see nat_gcd_cofactor);
 // a and b have room an + 1 and are overwritten; returns a or b, holding the

@@ -117,7 +117,6 @@ bool detect_adx() {
     adx_state = ok ? 1 : 0;
     return ok;
 }
-inline bool have_adx() { return adx_state > 0 || (adx_state < 0 && detect_adx()); }
 
 // r[0:4q) = a[0:4q) * b + c (q >= 1); returns the carry out. r == a allowed.
 Limb mul_4q_adx(Limb* r, const Limb* a, long q, Limb b, Limb c) {

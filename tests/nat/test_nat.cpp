@@ -917,8 +917,8 @@ std::vector<std::pair<Num, Num>> fibonacci_pairs(const std::vector<int>& lengths
 // and the extended loop on long ones, in both argument orders, on the
 // operands that stress them.
 TEST(NatGcd, EveryPathOnAdversarialOperands) {
-    const std::vector<int> lengths = {1,  2,  3,   4,   5,   7,   8,   9,    12,   13,   16,  17,
-                                      24, 33, 64,  100, 160, 257, 480, 1000, 1700, 2500, 5000};
+    const std::vector<int> lengths = {1,  2,  3,   4,   5,   7,   8,    9,    12,   13,   16,   17,  24,
+                                      33, 64, 100, 160, 257, 480, 1000, 1700, 2500, 3996, 3997, 5000};
     const auto fib = fibonacci_pairs(lengths);
     for (size_t li = 0; li < lengths.size(); ++li) {
         const int L = lengths[li];
