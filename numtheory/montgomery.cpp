@@ -38,13 +38,15 @@ int limbs_of(Limb* a, const Digit* x, int nx, int n) {
 // BM_nat_powm over builds with 41, 81 and 129, interleaved, two rounds on a
 // shared machine (load 8), milliseconds for 41 / 129: 3072 bits (48 limbs)
 // 9.8 / 7.1, 4096 bits 19.4 / 15.6, 5120 bits 28.0 / 24.3, 6144 bits
-// 36.7 / 34.6, 7168 bits (112 limbs) 46.0 / 45.8, 8192 bits 56.0 / 58.8;
-// 112 taken. An earlier sweep against builds with 8, 16, 24 and 32: the
-// rows won at every length to 40 limbs (1024 bits 0.55 / 0.28 ms with 8 /
-// 41). Without BMI2/ADX (no assembler rows) the generic rows lose from 8
-// limbs on, so the cut-over is 8 there.
+// 36.7 / 34.6, 7168 bits (112 limbs) 46.0 / 45.8, 8192 bits 56.0 / 58.8.
+// After the kernel's REDC moved to a wrapped product, again (81 / 129):
+// 5120 bits 23.7 / 24.0, 6144 bits (96 limbs) 34.0 / 33.4, 7168 bits
+// 43.2 / 45.0, 8192 bits 53.5 / 58.1; 100 taken. An earlier sweep against
+// builds with 8, 16, 24 and 32: the rows won at every length to 40 limbs
+// (1024 bits 0.55 / 0.28 ms with 8 / 41). Without BMI2/ADX (no assembler
+// rows) the generic rows lose from 8 limbs on, so the cut-over is 8 there.
 #ifndef QALDOR_MONT_FAST_LIMBS
-#define QALDOR_MONT_FAST_LIMBS 112
+#define QALDOR_MONT_FAST_LIMBS 100
 #endif
 #ifndef QALDOR_MONT_FAST_LIMBS_PORTABLE
 #define QALDOR_MONT_FAST_LIMBS_PORTABLE 8

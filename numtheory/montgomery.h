@@ -21,8 +21,8 @@ constexpr int mont_max_digits = 5000;
 // called before every squaring and multiplication of the power loop (the
 // interpreter passes its interrupt poll, which may throw: no temporaries
 // are live at that point).  Room: the static arena here, and 2n limbs of
-// stack for each product below the fast reduction; moduli of 112 limbs
-// (448 Digits) or more (8 limbs where the processor lacks BMI2/ADX) also
+// stack for each product below the fast reduction; moduli of 100 limbs
+// (400 Digits) or more (8 limbs where the processor lacks BMI2/ADX) also
 // take the kernel's arena during each step (the room its REDC states).
 int mont_pow(const Digit* b, int nb, const Digit* e, int ne, const Digit* m, int nm, Digit* r,
              void (*step)() = nullptr);
