@@ -239,6 +239,56 @@ inline Limb sqr4_adx(void* r, const Digit* x, Limb a3) {
     return t7;
 }
 
+// r[0:8) = a[0:4) * b[0:4) with mulx, row by row: five limbs of the sum in
+// registers used round-robin (row j adds into positions j..j+4 and retires
+// position j), the low halves of a row on the CF chain, the high halves on
+// the OF chain. r, a and b may point at Digits (every access is in the
+// asm); returns the top limb.
+inline Limb mul4x4_adx(void* r, const void* a, const void* b) {
+    Limb w0, w1, w2, w3, w4, u, v, z;
+#define QALDOR_ROW(off, p0, p1, p2, p3, p4)         \
+    "xor %k[z], %k[z]\n\t"                          \
+    "mov " off "(%[b]), %%rdx\n\t"                 \
+    "mulx (%[a]), %[u], %[v]\n\t"                  \
+    "adcx %[u], %[" p0 "]\n\t"                      \
+    "adox %[v], %[" p1 "]\n\t"                      \
+    "mulx 8(%[a]), %[u], %[v]\n\t"                 \
+    "adcx %[u], %[" p1 "]\n\t"                      \
+    "adox %[v], %[" p2 "]\n\t"                      \
+    "mulx 16(%[a]), %[u], %[v]\n\t"                \
+    "adcx %[u], %[" p2 "]\n\t"                      \
+    "adox %[v], %[" p3 "]\n\t"                      \
+    "mulx 24(%[a]), %[u], %[" p4 "]\n\t"           \
+    "adcx %[u], %[" p3 "]\n\t"                      \
+    "adox %[z], %[" p4 "]\n\t"                      \
+    "adcx %[z], %[" p4 "]\n\t"                      \
+    "mov %[" p0 "], " off "(%[r])\n\t"
+    __asm__ volatile(
+        "mov (%[b]), %%rdx\n\t"
+        "mulx (%[a]), %[w0], %[w1]\n\t"
+        "mulx 8(%[a]), %[u], %[w2]\n\t"
+        "add %[u], %[w1]\n\t"
+        "mulx 16(%[a]), %[u], %[w3]\n\t"
+        "adc %[u], %[w2]\n\t"
+        "mulx 24(%[a]), %[u], %[w4]\n\t"
+        "adc %[u], %[w3]\n\t"
+        "adc $0, %[w4]\n\t"
+        "mov %[w0], (%[r])\n\t"
+        QALDOR_ROW("8", "w1", "w2", "w3", "w4", "w0")
+        QALDOR_ROW("16", "w2", "w3", "w4", "w0", "w1")
+        QALDOR_ROW("24", "w3", "w4", "w0", "w1", "w2")
+        "mov %[w4], 32(%[r])\n\t"
+        "mov %[w0], 40(%[r])\n\t"
+        "mov %[w1], 48(%[r])\n\t"
+        "mov %[w2], 56(%[r])"
+        : [w0] "=&r"(w0), [w1] "=&r"(w1), [w2] "=&r"(w2), [w3] "=&r"(w3), [w4] "=&r"(w4), [u] "=&r"(u),
+          [v] "=&r"(v), [z] "=&r"(z)
+        : [r] "r"(r), [a] "r"(a), [b] "r"(b)
+        : "rdx", "cc", "memory");
+#undef QALDOR_ROW
+    return w2;
+}
+
 // r = a^2 for 2 <= an <= 4.
 [[gnu::always_inline]] inline void sqr_short(Limb* r, const Limb* a, int an) {
     switch (an) {
@@ -548,6 +598,7 @@ static Limb* limb_product(const Digit* x, int m, const Digit* y, int n) {
         store_limbs_short(dst, len, r);
         return Digit(r[(len - 1) / 4] >> (16 * ((len - 1) % 4))) == 0 ? len - 1 : len;
     }
+    if (m == 16 && n == 16 && have_adx()) return Digit(mul4x4_adx(dst, x, y) >> 48) == 0 ? 31 : 32;
     const int an = load_limbs_short(a, x, m);
     if (x == y && m == n) {
         sqr_short(r, a, an);
@@ -560,6 +611,53 @@ static Limb* limb_product(const Digit* x, int m, const Digit* y, int n) {
     // The top Digit from the register (reading it back from dst would wait
     // on the stores).
     return Digit(r[(len - 1) / 4] >> (16 * ((len - 1) % 4))) == 0 ? len - 1 : len;
+}
+
+// x[0:m) * v for m >= 5 and a one-limb v of n Digits (2 <= n <= 4): the
+// limbs of x read and the product's limbs written in place, so that nothing
+// goes through the stack or the arena.
+[[gnu::noinline]] static int mul_limb_digits(const Digit* x, int m, Limb v, int n, Digit* dst) {
+    const int len = m + n, full = m / 4, rem = m % 4;
+    Limb c = 0;
+    int i = 0;
+    // Four limbs per step: the products are independent, only the carry
+    // adds chain.
+    for (; i + 4 <= full; i += 4) {
+        u128 p0 = u128(load4(x + 4 * i)) * v, p1 = u128(load4(x + 4 * i + 4)) * v;
+        u128 p2 = u128(load4(x + 4 * i + 8)) * v, p3 = u128(load4(x + 4 * i + 12)) * v;
+        p0 += c;
+        p1 += Limb(p0 >> 64);
+        p2 += Limb(p1 >> 64);
+        p3 += Limb(p2 >> 64);
+        store4(dst + 4 * i, Limb(p0));
+        store4(dst + 4 * i + 4, Limb(p1));
+        store4(dst + 4 * i + 8, Limb(p2));
+        store4(dst + 4 * i + 12, Limb(p3));
+        c = Limb(p3 >> 64);
+    }
+    for (; i < full; ++i) {
+        u128 p = u128(load4(x + 4 * i)) * v + c;
+        store4(dst + 4 * i, Limb(p));
+        c = Limb(p >> 64);
+    }
+    Digit top;
+    if (rem == 0) {
+        store_short(dst + m, n, c);
+        top = Digit(c >> (16 * (n - 1)));
+    } else {
+        // The top rem Digits of x (from the last four, shifted down) times v
+        // plus the carry: rem + n Digits (3..7) from dst[4 full] on.
+        u128 p = u128(load4(x + m - 4) >> (16 * (4 - rem))) * v + c;
+        const int k = rem + n;
+        if (k >= 4) {
+            store4(dst + 4 * full, Limb(p));
+            store4(dst + len - 4, Limb(p >> (16 * (k - 4))));
+        } else {
+            store_short(dst + 4 * full, k, Limb(p));
+        }
+        top = Digit(p >> (16 * (k - 1)));
+    }
+    return top == 0 ? len - 1 : len;
 }
 
 [[gnu::noinline]] static int mul_long_digits(const Digit* x, int m, const Digit* y, int n, Digit* dst) {
@@ -586,6 +684,8 @@ int nat_mul(const Digit* x, int m, const Digit* y, int n, Digit* dst, Digit* wor
         store4(dst + len - 4, Limb(p >> (16 * (len - 4))));
         return Digit(p >> (16 * (len - 1))) == 0 ? len - 1 : len;
     }
+    if (n <= 4 && m <= 64) return mul_limb_digits(x, m, load_short(y, n), n, dst);
+    if (m <= 4 && n <= 64) return mul_limb_digits(y, n, load_short(x, m), m, dst);
     if (m <= 16 && n <= 16) return mul_short_digits(x, m, y, n, dst);
     return mul_long_digits(x, m, y, n, dst);
 }

@@ -417,6 +417,18 @@ TEST(NatMul, EveryShortPairOfLengths) {
             if (HasFatalFailure()) return;
         }
     }
+    // One limb by up to 68 Digits, both ways round (the path that writes the
+    // product in place).
+    for (int m = 5; m <= 68; ++m) {
+        for (int n = 2; n <= 4; ++n) {
+            for (int k = 0; k < 5; ++k) {
+                Num a = pattern(m, k), b = pattern(n, (k + m) % 5);
+                check_mul(a, b, false);
+                check_mul(b, a, false);
+            }
+            if (HasFatalFailure()) return;
+        }
+    }
 }
 
 // The kernel's cut-overs in limbs (four Digits), as this build has them.
