@@ -590,41 +590,34 @@ inline i128 lehmer_quotient(i128 n, i128 d) {
     return 3 + i128(un / ud);
 }
 
-// r_a = A·a + B·b and r_b = C·a + D·b over n limbs in place, for a Lehmer
-// matrix with A, B of opposite signs and C, D of opposite signs (both
-// results are known to be non-negative and to fit n limbs). Each limb takes
-// four 64 x 64 products on the magnitudes pa..pd and a signed carry;
-// AFirst says r_a = pa·a − pb·b (else pb·b − pa·a), CFirst the same for r_b.
-// Each difference is below 2^126 in magnitude, so it fits the signed
-// 128-bit accumulator with its carry.
-template <bool AFirst, bool CFirst>
-void lehmer_apply_n(Limb* a, Limb* b, int n, Limb pa, Limb pb, Limb pc, Limb pd) {
-    i128 ca = 0, cb = 0;
-    for (int i = 0; i < n; ++i) {
-        const Limb ai = a[i], bi = b[i];
-        const i128 xa = i128(u128(pa) * ai), xb = i128(u128(pb) * bi);
-        const i128 xc = i128(u128(pc) * ai), xd = i128(u128(pd) * bi);
-        ca += AFirst ? xa - xb : xb - xa;
-        cb += CFirst ? xc - xd : xd - xc;
-        a[i] = Limb(ca);
-        b[i] = Limb(cb);
-        ca >>= 64;
-        cb >>= 64;
-    }
-}
-
-void lehmer_apply(Limb* a, Limb* b, int n, std::int64_t A, std::int64_t B, std::int64_t C, std::int64_t D) {
-    const bool a_first = A >= 0 && B <= 0;
-    const bool c_first = C >= 0 && D <= 0;
-    const Limb pa = Limb(A < 0 ? -A : A), pb = Limb(B < 0 ? -B : B);
-    const Limb pc = Limb(C < 0 ? -C : C), pd = Limb(D < 0 ? -D : D);
-    if (a_first) {
-        if (c_first) lehmer_apply_n<true, true>(a, b, n, pa, pb, pc, pd);
-        else lehmer_apply_n<true, false>(a, b, n, pa, pb, pc, pd);
+// (a, b) <- (A·a + B·b, C·a + D·b) over n limbs for a Lehmer matrix whose
+// rows have entries of opposite signs (both results are known to be
+// non-negative and to fit n limbs), by the mulx row loops: each result is
+// one product row less another. The results land in two of a, b and
+// spare; the third becomes the spare.
+void lehmer_apply_rows(Limb*& a, Limb*& b, Limb*& spare, int n, std::int64_t A, std::int64_t B, std::int64_t C,
+                       std::int64_t D) {
+    auto mag = [](std::int64_t v) { return Limb(v < 0 ? -v : v); };
+    const Limb pa = mag(A), pb = mag(B), pc = mag(C), pd = mag(D);
+    Limb* r = spare;
+    if (A >= 0 && B <= 0) {
+        lmul_1(r, a, n, pa);
+        lsubmul_1(r, b, n, pb);
     } else {
-        if (c_first) lehmer_apply_n<false, true>(a, b, n, pa, pb, pc, pd);
-        else lehmer_apply_n<false, false>(a, b, n, pa, pb, pc, pd);
+        lmul_1(r, b, n, pb);
+        lsubmul_1(r, a, n, pa);
     }
+    if (C >= 0 && D <= 0) {  // C·a − D·b in place of a
+        lmul_1(a, a, n, pc);
+        lsubmul_1(a, b, n, pd);
+        spare = b;
+        b = a;
+    } else {  // D·b − C·a in place of b
+        lmul_1(b, b, n, pd);
+        lsubmul_1(b, a, n, pc);
+        spare = a;
+    }
+    a = r;
 }
 
 constexpr i128 kCofactorLimit = i128(1) << 62;
@@ -670,23 +663,15 @@ int lehmer_matrix(const Limb* a, int an, const Limb* b, int bn, std::int64_t M[4
     return steps;
 }
 
-// (ua, ub) = (pa·ua + pb·ub, pc·ua + pd·ub) over n limbs in place, the
-// entries below 2^62; writes ua[n] and ub[n].
-void cofactor_apply(Limb* ua, Limb* ub, int n, Limb pa, Limb pb, Limb pc, Limb pd) {
-    u128 ca = 0, cb = 0;
-    for (int i = 0; i < n; ++i) {
-        const Limb x = ua[i], y = ub[i];
-        ca += u128(pa) * x;
-        ca += u128(pb) * y;
-        cb += u128(pc) * x;
-        cb += u128(pd) * y;
-        ua[i] = Limb(ca);
-        ub[i] = Limb(cb);
-        ca >>= 64;
-        cb >>= 64;
-    }
-    ua[n] = Limb(ca);
-    ub[n] = Limb(cb);
+// (ua, ub) <- (pa·ua + pb·ub, pc·ua + pd·ub) over n limbs, the entries
+// below 2^62, writing limb n of both; the new ua goes to spare, which then
+// trades places with ua.
+void cofactor_apply_rows(Limb*& ua, Limb* ub, Limb*& spare, int n, Limb pa, Limb pb, Limb pc, Limb pd) {
+    spare[n] = lmul_1(spare, ua, n, pa);
+    spare[n] += laddmul_1(spare, ub, n, pb);
+    ub[n] = lmul_1(ub, ub, n, pd);
+    ub[n] += laddmul_1(ub, ua, n, pc);
+    std::swap(ua, spare);
 }
 
 // Euclid's remainder sequence on a > b >= 0 (room an each, both
@@ -698,6 +683,8 @@ void cofactor_apply(Limb* ua, Limb* ub, int n, Limb pa, Limb pb, Limb pc, Limb p
 // left in a or b: the returned pointer, length *gn; |u| of the cofactor of
 // the gcd goes to u (room an), its sign to *u_negative.
 Limb* lgcd_cofactor(Limb* a, int an, Limb* b, int bn, int* gn, Limb* u, int* un, bool* u_negative) {
+    Limb* const out_a = a;
+    Limb* const out_b = b;
     std::size_t mark = arena_top;
     const int cap = an + 2;
     Limb* ua = take(cap);
@@ -742,14 +729,14 @@ Limb* lgcd_cofactor(Limb* a, int an, Limb* b, int bn, int* gn, Limb* u, int* un,
             continue;
         }
         if (bn < an) lzero(b + bn, an - bn);
-        lehmer_apply(a, b, an, M[0], M[1], M[2], M[3]);
+        lehmer_apply_rows(a, b, rem, an, M[0], M[1], M[2], M[3]);
         an = limbs_norm(a, an);
         bn = limbs_norm(b, an);
         int n = ual > ubl ? ual : ubl;
         lzero(ua + ual, n - ual);
         lzero(ub + ubl, n - ubl);
         auto mag = [](std::int64_t v) { return Limb(v < 0 ? -v : v); };
-        cofactor_apply(ua, ub, n, mag(M[0]), mag(M[1]), mag(M[2]), mag(M[3]));
+        cofactor_apply_rows(ua, ub, t, n, mag(M[0]), mag(M[1]), mag(M[2]), mag(M[3]));
         ual = limbs_norm(ua, n + 1);
         ubl = limbs_norm(ub, n + 1);
         if (steps & 1) ub_negative = !ub_negative;
@@ -758,6 +745,11 @@ Limb* lgcd_cofactor(Limb* a, int an, Limb* b, int bn, int* gn, Limb* u, int* un,
     *un = ual;
     *u_negative = ual > 0 && !ub_negative;
     *gn = an;
+    // The gcd may sit in the scratch limbs: move it to a caller's buffer.
+    if (a != out_a && a != out_b) {
+        lcopy(out_a, a, an);
+        a = out_a;
+    }
     arena_top = mark;
     return a;
 }

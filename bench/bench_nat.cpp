@@ -31,6 +31,9 @@ Num operand(int n, unsigned salt) {
 }
 
 const std::vector<long> kSizes = {4, 16, 64, 256, 1000, 2500, 5000};
+// gcd also beyond the interpreter's 5000 Digits, where the half-gcd's
+// subquadratic cost shows.
+const std::vector<long> kGcdSizes = {4, 16, 64, 256, 1000, 2500, 5000, 10000, 32000};
 
 // ---- qaldor kernel ------------------------------------------------------------------
 
@@ -383,7 +386,7 @@ int main(int argc, char** argv) {
         {"BM_nat_divmod", BM_nat_divmod, GMP_SIDE(BM_gmp_tdiv_qr), &kSizes},
         {"BM_nat_mod", BM_nat_mod, nullptr, nullptr, &kSizes},
         {"BM_nat_isqrt", BM_nat_isqrt, GMP_SIDE(BM_gmp_sqrtrem), &kSizes},
-        {"BM_nat_gcd", BM_nat_gcd, GMP_SIDE(BM_gmp_gcd), &kSizes},
+        {"BM_nat_gcd", BM_nat_gcd, GMP_SIDE(BM_gmp_gcd), &kGcdSizes},
         {"BM_nat_to_bcd", BM_nat_to_bcd, GMP_SIDE(BM_gmp_get_str), &kSizes},
         {"BM_nat_from_decimal", BM_nat_from_decimal, GMP_SIDE(BM_gmp_set_str), &kSizes},
         {"BM_nat_powm", BM_nat_powm, GMP_SIDE(BM_gmp_powm), &kPowBits},
