@@ -41,11 +41,14 @@ def pick_bits(rng, limit=MAX_BITS):
 
 
 def pattern(rng, bits):
-    """A non-negative number of exactly `bits` bits (0 for 0)."""
+    """A non-negative number of exactly `bits` bits (0 for 0); the decimal
+    kind (powers of ten and their neighbours) may have fewer."""
     if bits == 0:
         return 0
-    kind = rng.randrange(9)
+    kind = rng.randrange(10)
     top = 1 << (bits - 1)
+    if kind == 9 and bits >= 4:                       # 10^k - 1, 10^k, 10^k + 1 (decimal carries)
+        return 10 ** int(bits * 0.30102999566398) + rng.choice([-1, 0, 1])
     if kind == 0:
         return (1 << bits) - 1                         # all ones
     if kind == 1:
