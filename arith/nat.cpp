@@ -622,6 +622,31 @@ static Limb* limb_product(const Digit* x, int m, const Digit* y, int n) {
     int i = 0;
     // Four limbs per step: the products are independent, only the carry
     // adds chain.
+    if (have_adx()) {
+        for (; i + 4 <= full; i += 4) {
+            // dst[4i:4i+16) = x[4i:4i+16) * v + c, one mulx per limb and one
+            // carry chain, read and written on the Digits.
+            Limb l0, l1, l2, h0, h1, h2;
+            __asm__ volatile(
+                "mulx (%[x]), %[l0], %[h0]\n\t"
+                "add %[c], %[l0]\n\t"
+                "mulx 8(%[x]), %[l1], %[h1]\n\t"
+                "adc %[h0], %[l1]\n\t"
+                "mulx 16(%[x]), %[l2], %[h2]\n\t"
+                "adc %[h1], %[l2]\n\t"
+                "mulx 24(%[x]), %[h0], %[c]\n\t"
+                "adc %[h2], %[h0]\n\t"
+                "adc $0, %[c]\n\t"
+                "mov %[l0], (%[r])\n\t"
+                "mov %[l1], 8(%[r])\n\t"
+                "mov %[l2], 16(%[r])\n\t"
+                "mov %[h0], 24(%[r])"
+                : [c] "+&r"(c), [l0] "=&r"(l0), [l1] "=&r"(l1), [l2] "=&r"(l2), [h0] "=&r"(h0), [h1] "=&r"(h1),
+                  [h2] "=&r"(h2)
+                : [x] "r"(x + 4 * i), [r] "r"(dst + 4 * i), "d"(v)
+                : "cc", "memory");
+        }
+    }
     for (; i + 4 <= full; i += 4) {
         u128 p0 = u128(load4(x + 4 * i)) * v, p1 = u128(load4(x + 4 * i + 4)) * v;
         u128 p2 = u128(load4(x + 4 * i + 8)) * v, p3 = u128(load4(x + 4 * i + 12)) * v;

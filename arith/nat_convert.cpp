@@ -5,18 +5,6 @@
 
 namespace nat_limbs {
 
-// Cut-overs of the divide-and-conquer conversions, in limbs and in words of
-// 16 decimal digits: where BM_nat_to_bcd / BM_nat_from_decimal stopped
-// improving. A compile definition overrides each (a test build shrinks them
-// to run the recursive paths on short operands).
-#ifndef QALDOR_TO_DECIMAL_BASE_LIMBS
-#define QALDOR_TO_DECIMAL_BASE_LIMBS 20
-#endif
-#ifndef QALDOR_FROM_DECIMAL_BASE_WORDS
-#define QALDOR_FROM_DECIMAL_BASE_WORDS 24
-#endif
-constexpr int kToDecimalBaseLimbs = QALDOR_TO_DECIMAL_BASE_LIMBS;
-constexpr int kFromDecimalBaseWords = QALDOR_FROM_DECIMAL_BASE_WORDS;
 
 inline Limb bcd4(unsigned v) {
     unsigned a = v / 100, b = v % 100;

@@ -148,6 +148,25 @@ constexpr int kGcdHgcdLimbs = QALDOR_GCD_HGCD_LIMBS;
 constexpr int kHgcdLimbs = QALDOR_HGCD_LIMBS;
 static_assert(kGcdHgcdLimbs >= 3 && kHgcdLimbs >= 2, "gcd cut-overs below 3 and 2 limbs");
 
+// Cut-overs of the divide-and-conquer decimal conversions, in limbs (to
+// decimal) and in words of 16 decimal digits (from decimal). Swept with
+// BM_nat_to_bcd / BM_nat_from_decimal at 64..5000 Digits over builds with
+// 8, 12, 16, 20, 32, 48, 64 limbs and 24, 38, 57, 76, 100, 128, 160 words,
+// interleaved, best of three rounds, after the basecases moved to 10^19
+// chunks (to decimal) and rows straight from the text (from decimal): to
+// decimal flat from 8 to 12, 3-5% slower at 20 and 8-25% at 32..64 (12
+// taken); from decimal flat from 76 to 128, 5-20% slower at 24..57 and at
+// 160 (100 taken). A compile definition overrides each (the test build
+// shrinks them to run the recursive paths on short operands).
+#ifndef QALDOR_TO_DECIMAL_BASE_LIMBS
+#define QALDOR_TO_DECIMAL_BASE_LIMBS 12
+#endif
+#ifndef QALDOR_FROM_DECIMAL_BASE_WORDS
+#define QALDOR_FROM_DECIMAL_BASE_WORDS 100
+#endif
+constexpr int kToDecimalBaseLimbs = QALDOR_TO_DECIMAL_BASE_LIMBS;
+constexpr int kFromDecimalBaseWords = QALDOR_FROM_DECIMAL_BASE_WORDS;
+
 // ---- Scratch arenas -------------------------------------------------------------
 
 constexpr std::size_t kArenaLimbs = std::size_t(1) << 19;

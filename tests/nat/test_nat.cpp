@@ -1118,6 +1118,35 @@ TEST(NatConvert, AdversarialValuesBothWays) {
     }
 }
 
+TEST(NatConvert, AroundEachCutOver) {
+    // Both sides of the first two divide-and-conquer levels in each
+    // direction, as this build has them: to decimal by Digit length around
+    // 4 and 8 times the basecase limbs, from decimal by character count
+    // around 16 and 32 times the basecase words; random Digits, all 0xFFFF,
+    // and strings of nines and of one 1 over zeros.
+    using nat_limbs::kFromDecimalBaseWords;
+    using nat_limbs::kToDecimalBaseLimbs;
+    for (int k : {kToDecimalBaseLimbs, 2 * kToDecimalBaseLimbs}) {
+        for (int n = std::max(1, 4 * k - 6); n <= 4 * k + 6; ++n) {
+            Num a = random_num(n), ones(n, 0xFFFF);
+            check_decimal_both_ways(a, ref_to_decimal(a));
+            check_decimal_both_ways(ones, ref_to_decimal(ones));
+            if (HasFatalFailure()) return;
+        }
+    }
+    for (int w : {kFromDecimalBaseWords, 2 * kFromDecimalBaseWords}) {
+        for (int c = std::max(1, 16 * w - 20); c <= 16 * w + 20; ++c) {
+            std::string nines(c, '9'), one = "1" + std::string(c - 1, '0');
+            for (const std::string& s : {nines, one}) {
+                Num ref;
+                for (char ch : s) ref = ref_add(ref_mul(ref, {10}), ref_norm({Digit(ch - '0')}));
+                check_decimal_both_ways(ref, s);
+            }
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
 TEST(NatConvert, RadixStrings) {
     struct Case {
         const char* text;
