@@ -68,61 +68,58 @@ inline Limb div_128_large(u128& r, u128 b) {
 // (entries below 2^30) leaves α'', β'' > (2^34 − 2^30)·2^32 > 2^65.9, and
 // the whole matrix, with a = n00·α'' + n01·β'' < 2^128, has entries below
 // 2^62.1. Each call removes about 62 bits.
+inline Limb quotient_rest(u128& r, u128 y) { return div_128_large(r, y); }
+inline Limb quotient_rest(Limb& r, Limb y) {
+    const Limb q = r / y;
+    r %= y;
+    return q;
+}
+
+// One step x <- x − q·y of hgcd2 (x >= y) with the matrix update
+// (t0, t1) += q·(s0, s1). Returns 0 when not even q = 1 leaves lim, 1 after
+// the full quotient, 2 after a quotient cut so as to leave at least lim
+// (the last step).
+template <class V>
+inline int hgcd2_step(V& x, V y, V lim, Limb& t0, Limb& t1, Limb s0, Limb s1) {
+    V r = x - y;
+    if (r < lim) return 0;
+    Limb q = 1;
+    int taken = 1;
+    if (r >= y) {
+        r -= y;
+        q = 2;
+        if (r >= y) q += quotient_rest(r, y);
+        if (r < lim) {
+            r += y;
+            --q;
+            taken = 2;
+        }
+    }
+    t0 += q * s0;
+    t1 += q * s1;
+    x = r;
+    return taken;
+}
+
 bool hgcd2(Limb ah, Limb al, Limb bh, Limb bl, Mat1& m) {
     u128 a = (u128(ah) << 64) | al, b = (u128(bh) << 64) | bl;
     const u128 lim = u128(1) << 66;
     if (a < lim || b < lim) return false;
     Limb u00 = 1, u01 = 0, u10 = 0, u11 = 1;
     bool any = false;
-    // 128-bit phase.
+    // 128-bit phase: a −= q·b moves the second column of M, b −= q·a the first.
     for (;;) {
+        int taken;
         if (a >= b) {
             if ((a >> 96) == 0) break;
-            u128 r = a - b;
-            if (r < lim) goto done;
-            Limb q = 1;
-            if (r >= b) {
-                r -= b;
-                q = 2;
-                if (r >= b) q += div_128_large(r, b);
-                if (r < lim) {  // the full quotient leaves too little
-                    r += b;
-                    --q;
-                    u01 += q * u00;
-                    u11 += q * u10;
-                    a = r;
-                    any = true;
-                    goto done;
-                }
-            }
-            u01 += q * u00;
-            u11 += q * u10;
-            a = r;
-            any = true;
+            taken = hgcd2_step(a, b, lim, u01, u11, u00, u10);
         } else {
             if ((b >> 96) == 0) break;
-            u128 r = b - a;
-            if (r < lim) goto done;
-            Limb q = 1;
-            if (r >= a) {
-                r -= a;
-                q = 2;
-                if (r >= a) q += div_128_large(r, a);
-                if (r < lim) {
-                    r += a;
-                    --q;
-                    u00 += q * u01;
-                    u10 += q * u11;
-                    b = r;
-                    any = true;
-                    goto done;
-                }
-            }
-            u00 += q * u01;
-            u10 += q * u11;
-            b = r;
-            any = true;
+            taken = hgcd2_step(b, a, lim, u00, u10, u01, u11);
         }
+        if (taken == 0) goto done;
+        any = true;
+        if (taken == 2) goto done;
     }
     {
         // 64-bit phase on the top bits.
@@ -130,47 +127,11 @@ bool hgcd2(Limb ah, Limb al, Limb bh, Limb bl, Mat1& m) {
         const Limb lim1 = Limb(1) << 34;
         if (x < lim1 || y < lim1) goto done;
         for (;;) {
-            if (x >= y) {
-                Limb r = x - y;
-                if (r < lim1) break;
-                Limb q = 1;
-                if (r >= y) {
-                    q += r / y;
-                    r %= y;
-                    if (r < lim1) {
-                        r += y;
-                        --q;
-                        u01 += q * u00;
-                        u11 += q * u10;
-                        any = true;
-                        break;
-                    }
-                }
-                u01 += q * u00;
-                u11 += q * u10;
-                x = r;
-                any = true;
-            } else {
-                Limb r = y - x;
-                if (r < lim1) break;
-                Limb q = 1;
-                if (r >= x) {
-                    q += r / x;
-                    r %= x;
-                    if (r < lim1) {
-                        r += x;
-                        --q;
-                        u00 += q * u01;
-                        u10 += q * u11;
-                        any = true;
-                        break;
-                    }
-                }
-                u00 += q * u01;
-                u10 += q * u11;
-                y = r;
-                any = true;
-            }
+            const int taken =
+                x >= y ? hgcd2_step(x, y, lim1, u01, u11, u00, u10) : hgcd2_step(y, x, lim1, u00, u10, u01, u11);
+            if (taken == 0) break;
+            any = true;
+            if (taken == 2) break;
         }
     }
 done:
