@@ -204,14 +204,15 @@ Limb lmul_1(Limb* r, const Limb* a, int n, Limb b) {
     return c;
 }
 
+Limb addmul_any_adx(Limb* r, const Limb* a, long n, Limb b);
+
+// With mulx / adx every length goes through the four-limb body entered
+// part-way: the product basecase's rows (20..39 limbs at the Karatsuba
+// leaves) then have no n % 4 limbs left for the slower C loop below.
 Limb laddmul_1(Limb* r, const Limb* a, int n, Limb b) {
+    if (n >= 1 && have_adx()) return addmul_any_adx(r, a, n, b);
     Limb c = 0;
-    int i = 0;
-    if (n >= 4 && have_adx()) {
-        i = n & ~3;
-        c = addmul_4q_adx(r, a, n / 4, b, 0);
-    }
-    for (; i < n; ++i) {
+    for (int i = 0; i < n; ++i) {
         u128 p = u128(a[i]) * b + r[i] + c;
         r[i] = Limb(p);
         c = Limb(p >> 64);

@@ -489,6 +489,38 @@ TEST(NatMul, SquareBasecaseEveryLimbLength) {
     }
 }
 
+TEST(NatMul, BasecaseRowsEveryLimbLength) {
+    // The basecase product's rows: every row length 1..40 limbs (each n % 4
+    // entry of the four-limb row body) times 1..12 limbs (odd and even row
+    // counts), both ways round, on limbs of all ones (the longest carry runs
+    // on both flag chains), a top bit over zeros in every limb, ones over
+    // 0x8000 limbs, and random Digits.
+    auto limbs = [](int n, int kind) {
+        Num a(4 * n);
+        for (int i = 0; i < 4 * n; ++i) {
+            switch (kind) {
+            case 0: a[i] = 0xFFFF; break;
+            case 1: a[i] = i % 4 == 3 ? 0x8000 : 0; break;
+            default: a[i] = Digit(test_rng()()); break;
+            }
+        }
+        a.back() |= 1;
+        return a;
+    };
+    for (int m = 1; m <= 40; ++m) {
+        for (int n = 1; n <= 12; ++n) {
+            for (int k = 0; k < 3; ++k) {
+                Num a = limbs(m, k), b = limbs(n, k);
+                check_mul(a, b, false);
+                check_mul(b, a, false);
+            }
+            check_mul(limbs(m, 0), limbs(n, 1), false);
+            check_mul(limbs(m, 1), limbs(n, 0), false);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
 TEST(NatMul, RandomLengthsToFiveThousand) {
     auto& g = test_rng();
     for (int i = 0; i < 24; ++i) {
