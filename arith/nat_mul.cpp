@@ -151,44 +151,6 @@ Limb mul_4q_adx(Limb* r, const Limb* a, long q, Limb b, Limb c) {
     return c;
 }
 
-// r[0:4q) += a[0:4q) * b + c (q >= 1); returns the carry out.
-Limb addmul_4q_adx(Limb* r, const Limb* a, long q, Limb b, Limb c) {
-    Limb l0, h0, l1, h1;
-    __asm__ volatile(
-        "xor %k[l0], %k[l0]\n\t"
-        "1:\n\t"
-        "mulx (%[a]), %[l0], %[h0]\n\t"
-        "adcx (%[r]), %[l0]\n\t"
-        "adox %[c], %[l0]\n\t"
-        "mov %[l0], (%[r])\n\t"
-        "mulx 8(%[a]), %[l1], %[h1]\n\t"
-        "adcx 8(%[r]), %[l1]\n\t"
-        "adox %[h0], %[l1]\n\t"
-        "mov %[l1], 8(%[r])\n\t"
-        "mulx 16(%[a]), %[l0], %[h0]\n\t"
-        "adcx 16(%[r]), %[l0]\n\t"
-        "adox %[h1], %[l0]\n\t"
-        "mov %[l0], 16(%[r])\n\t"
-        "mulx 24(%[a]), %[l1], %[c]\n\t"
-        "adcx 24(%[r]), %[l1]\n\t"
-        "adox %[h0], %[l1]\n\t"
-        "mov %[l1], 24(%[r])\n\t"
-        "lea 32(%[a]), %[a]\n\t"
-        "lea 32(%[r]), %[r]\n\t"
-        "lea -1(%[q]), %[q]\n\t"
-        "jrcxz 2f\n\t"
-        "jmp 1b\n"
-        "2:\n\t"
-        "mov $0, %k[l0]\n\t"
-        "adcx %[l0], %[c]\n\t"
-        "adox %[l0], %[c]\n\t"
-        : [r] "+r"(r), [a] "+r"(a), [q] "+c"(q), [c] "+r"(c), [l0] "=&r"(l0), [h0] "=&r"(h0), [l1] "=&r"(l1),
-          [h1] "=&r"(h1)
-        : "d"(b)
-        : "cc", "memory");
-    return c;
-}
-
 Limb lmul_1(Limb* r, const Limb* a, int n, Limb b) {
     Limb c = 0;
     int i = 0;
@@ -242,7 +204,7 @@ Limb laddmul_2(Limb* r, const Limb* a, int n, Limb b0, Limb b1) {
 
 // r[0:4q) -= a[0:4q) * b + c (q >= 1); returns the borrow limb. The
 // products' limbs x_i = lo_i + hi_(i-1) run on the OF chain (adox) as in
-// addmul_4q_adx; the subtraction r - x is taken as r + ~x + 1 on the CF
+// addmul_any_adx; the subtraction r - x is taken as r + ~x + 1 on the CF
 // chain (adcx, started by stc), because sbb would clobber OF. `not` leaves
 // the flags alone; the borrow out of the top is the complement of CF.
 Limb submul_4q_adx(Limb* r, const Limb* a, long q, Limb b, Limb c) {
@@ -345,8 +307,9 @@ void mul_basecase(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
 // body part-way instead of finishing the n % 4 limbs in C; the pass keeps
 // the doubling on the CF chain and the diagonal sums on the OF chain.
 
-// r[0:n) += a[0:n) * b (n >= 1); returns the carry limb. The body is that
-// of addmul_4q_adx; for n % 4 = e != 0 the pointers are backed up 4 - e
+// r[0:n) += a[0:n) * b (n >= 1); returns the carry limb. Four limbs per
+// pass, CF for the limbs of r and OF for the high halves carried from the
+// previous product; for n % 4 = e != 0 the pointers are backed up 4 - e
 // limbs and the first pass starts at step 4 - e, with the high half it
 // would have carried in cleared.
 Limb addmul_any_adx(Limb* r, const Limb* a, long n, Limb b) {
