@@ -272,13 +272,7 @@ int lisqrt(Limb* root, const Limb* a, int an) {
             qn = limbs_norm(qt, nn - xn + 1);
         }
         int yn = lshl(y, x, xn, d - e - 1);
-        // y += qt
-        if (qn > yn) {
-            lzero(y + yn, qn - yn);
-            yn = qn;
-        }
-        Limb carry = ladd_1(y + qn, y + qn, yn - qn, ladd_n(y, y, qt, qn));
-        if (carry) y[yn++] = carry;
+        yn = ladd_grow(y, yn, qt, qn);
         Limb* t = x;
         x = y;
         y = t;

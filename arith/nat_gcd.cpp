@@ -328,14 +328,7 @@ int apply_low(Limb* r, const Limb* top, int topn, int p, const Limb* x, int xn, 
     lcopy(r + p, top, topn);
     Limb* t = take(std::size_t(p) + (xn > yn ? xn : yn) + 1);
     int tn = mul_var(t, x, xn, lo1, lo1n);
-    if (tn) {
-        if (tn > rn) {
-            lzero(r + rn, tn - rn);
-            rn = tn;
-        }
-        Limb c = ladd_1(r + tn, r + tn, rn - tn, ladd_n(r, r, t, tn));
-        if (c) r[rn++] = c;
-    }
+    rn = ladd_grow(r, rn, t, tn);
     tn = mul_var(t, y, yn, lo2, lo2n);
     if (tn) lsub_1(r + tn, r + tn, rn - tn, lsub_n(r, r, t, tn));
     arena_top = mark;
@@ -668,12 +661,7 @@ Limb* lgcd_cofactor(Limb* a, int an, Limb* b, int bn, int* gn, Limb* u, int* un,
                 lmul(t, q, qn, ub, ubl);
                 tn = limbs_norm(t, qn + ubl);
             }
-            if (ual > tn) {
-                lzero(t + tn, ual - tn);
-                tn = ual;
-            }
-            Limb c = ladd_1(t + ual, t + ual, tn - ual, ladd_n(t, t, ua, ual));
-            if (c) t[tn++] = c;
+            tn = ladd_grow(t, tn, ua, ual);
             Limb* old = ua;
             ua = ub;
             ual = ubl;

@@ -278,6 +278,9 @@ Limb ladd_n(Limb* r, const Limb* a, const Limb* b, int n);
 Limb lsub_n(Limb* r, const Limb* a, const Limb* b, int n);
 // r[0:n) = a[0:n) + c (resp. - b); returns the carry (borrow) out.
 Limb ladd_1(Limb* r, const Limb* a, int n, Limb c);
+// x[0:xn) += y[0:yn) in place, x growing to max(xn, yn) limbs plus a carry
+// limb when there is one (room for max(xn, yn) + 1); returns the new length.
+int ladd_grow(Limb* x, int xn, const Limb* y, int yn);
 Limb lsub_1(Limb* r, const Limb* a, int n, Limb b);
 // r[0:n) = a * b; returns the top limb.
 Limb lmul_1(Limb* r, const Limb* a, int n, Limb b);
@@ -294,6 +297,10 @@ void lrshift(Limb* r, const Limb* a, int n, int s);
 // n-limb product (Karatsuba and Toom-3 temporaries over the recursion),
 // about 5.5n from the Toom-4 cut-over on (16 (n/4 + 1) limbs at the top).
 
+// The quadratic products, without the arena (so any thread may call them):
+// r[0:an+bn) = a * b with an >= bn >= 1, and r[0:2n) = a^2.
+void mul_basecase(Limb* r, const Limb* a, int an, const Limb* b, int bn);
+void sqr_basecase(Limb* r, const Limb* a, int n);
 // r[0:2n) = a * b, both of n limbs.
 void mul_n(Limb* r, const Limb* a, const Limb* b, int n);
 // r[0:2n) = a^2.

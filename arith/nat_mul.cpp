@@ -85,6 +85,17 @@ Limb ladd_1(Limb* r, const Limb* a, int n, Limb c) {
     return c;
 }
 
+int ladd_grow(Limb* x, int xn, const Limb* y, int yn) {
+    if (yn > xn) {
+        lzero(x + xn, yn - xn);
+        xn = yn;
+    }
+    if (yn == 0) return xn;
+    Limb c = ladd_1(x + yn, x + yn, xn - yn, ladd_n(x, x, y, yn));
+    if (c) x[xn++] = c;
+    return xn;
+}
+
 Limb lsub_1(Limb* r, const Limb* a, int n, Limb b) {
     int i = 0;
     for (; i < n && b; ++i) {

@@ -143,18 +143,9 @@ __attribute__((target("bmi2,adx"))) Limb addmul_1_adx(Limb* r, const Limb* a, lo
     return prev;
 }
 
-bool cpu_has_adx() {
-    static const bool yes = [] {
-        __builtin_cpu_init();
-#if defined(__clang__) && __clang_major__ < 16
-        // Older clang cannot test "adx": take the portable path.
-        return false;
-#else
-        return __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("adx");
-#endif
-    }();
-    return yes;
-}
+// The kernel's one check (cpuid, once), so a QALDOR_NO_ADX build keeps these
+// rows portable too.
+bool cpu_has_adx() { return nat_limbs::have_adx(); }
 #else
 bool cpu_has_adx() { return false; }
 #endif
@@ -209,33 +200,6 @@ void redc(Limb* r, Limb* t, const Mont& c) {
         }
     } else {
         std::memcpy(r, u, std::size_t(n) * sizeof(Limb));
-    }
-}
-
-// t[0:2n) = a·b.
-void mul_full(Limb* t, const Limb* a, const Limb* b, int n, bool adx) {
-    std::memset(t, 0, std::size_t(2 * n) * sizeof(Limb));
-    for (int i = 0; i < n; ++i) t[i + n] = addmul_1(t + i, a, n, b[i], adx);
-}
-
-// t[0:2n) = a²: each cross product once, doubled, then the squares.
-void sqr_full(Limb* t, const Limb* a, int n, bool adx) {
-    std::memset(t, 0, std::size_t(2 * n) * sizeof(Limb));
-    for (int i = 0; i + 1 < n; ++i) t[i + n] = addmul_1(t + 2 * i + 1, a + i + 1, n - i - 1, a[i], adx);
-    Limb top = 0;
-    for (int k = 0; k < 2 * n; ++k) {
-        Limb v = t[k];
-        t[k] = (v << 1) | top;
-        top = v >> 63;
-    }
-    Limb carry = 0;
-    for (int i = 0; i < n; ++i) {
-        u128 p = u128(a[i]) * a[i];
-        u128 s = u128(t[2 * i]) + Limb(p) + carry;
-        t[2 * i] = Limb(s);
-        s = u128(t[2 * i + 1]) + Limb(p >> 64) + Limb(s >> 64);
-        t[2 * i + 1] = Limb(s);
-        carry = Limb(s >> 64);
     }
 }
 
@@ -323,7 +287,7 @@ void mont_mul(Limb* r, const Limb* a, const Limb* b, const Mont& c, Limb* t) {
     if (c.kernel) {
         nat_limbs::mul_n(t, a, b, c.n);
     } else {
-        mul_full(t, a, b, c.n, c.adx);
+        nat_limbs::mul_basecase(t, a, c.n, b, c.n);
     }
     if (c.minv) {
         redc_fast(r, t, c);
@@ -345,7 +309,7 @@ void mont_sqr(Limb* r, const Limb* a, const Mont& c, Limb* t) {
     if (c.kernel) {
         nat_limbs::sqr_n(t, a, c.n);
     } else {
-        sqr_full(t, a, c.n, c.adx);
+        nat_limbs::sqr_basecase(t, a, c.n);
     }
     if (c.minv) {
         redc_fast(r, t, c);

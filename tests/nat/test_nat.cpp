@@ -1028,7 +1028,9 @@ TEST(NatGcd, EveryPathOnAdversarialOperands) {
             if (x.size() <= 200) expect = ref_gcd(x, y);
             else if (y.empty() || x == y) expect = x;
             else expect = cofactor_loop_gcd(x, y);
-            if (shape == 1 || shape == 9) ASSERT_EQ(expect, Num{1}) << L;
+            if (shape == 1 || shape == 9) {
+                ASSERT_EQ(expect, Num{1}) << L;
+            }
             check_gcd(x, y, expect);
             check_gcd(y, x, expect);
             if (HasFatalFailure()) {
