@@ -11,7 +11,6 @@
 #include "arith/nat_limbs.h"
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(QALDOR_NO_ADX)
-#include <cpuid.h>
 #define QALDOR_MONT_ROWS 1
 #endif
 
@@ -361,11 +360,6 @@ constexpr Table make_table(std::integer_sequence<int, I...>) {
 
 constexpr Table table = make_table(std::make_integer_sequence<int, mont_rows_max - mont_rows_min + 1>{});
 
-bool detect() {
-    unsigned a, b, c, d;
-    return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & (1u << 8)) && (b & (1u << 19));  // BMI2, ADX
-}
-
 #endif
 
 }  // namespace
@@ -373,7 +367,9 @@ bool detect() {
 #ifdef QALDOR_MONT_ROWS
 
 bool mont_rows_usable() {
-    static const bool yes = detect();
+    // The kernel's check (cpuid for BMI2 and ADX, once); its rows and these
+    // need the same instructions.
+    static const bool yes = nat_limbs::have_adx();
     return yes;
 }
 
