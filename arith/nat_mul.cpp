@@ -20,55 +20,58 @@ std::size_t digit_arena_top = 0;
 
 // ---- Limb loops -----------------------------------------------------------------
 
-// The element-wise add and subtract run four limbs per pass on one adc (sbb)
-// chain, the loop counted with dec, which leaves CF alone; the n % 4 limbs
-// above follow in C with the carry. About a third of the time of the
-// compiler's carry loop, which the Karatsuba and Toom additions run on.
-// Each limb of a and b is read before its place in r is written, so r may
-// be a or b.
-// One pass of the loop below with the carry instruction `op` (adc or sbb).
-#define QALDOR_ADDSUB_4_PASSES(op)                         \
-    "xor %k[t0], %k[t0]\n\t"                               \
-    "1:\n\t"                                               \
-    "mov (%[a]), %[t0]\n\t"                                \
-    "mov 8(%[a]), %[t1]\n\t" op " (%[b]), %[t0]\n\t" op    \
-    " 8(%[b]), %[t1]\n\t"                                  \
-    "mov %[t0], (%[r])\n\t"                                \
-    "mov %[t1], 8(%[r])\n\t"                               \
-    "mov 16(%[a]), %[t0]\n\t"                              \
-    "mov 24(%[a]), %[t1]\n\t" op " 16(%[b]), %[t0]\n\t" op \
-    " 24(%[b]), %[t1]\n\t"                                 \
-    "mov %[t0], 16(%[r])\n\t"                              \
-    "mov %[t1], 24(%[r])\n\t"                              \
-    "lea 32(%[a]), %[a]\n\t"                               \
-    "lea 32(%[b]), %[b]\n\t"                               \
-    "lea 32(%[r]), %[r]\n\t"                               \
-    "dec %[q]\n\t"                                         \
-    "jnz 1b\n\t"                                           \
+// The element-wise add and subtract run eight limbs per pass on one adc
+// (sbb) chain, the loop counted with dec, which leaves CF alone. For
+// n % 8 = e != 0 the pointers are backed up 8 - e limbs and the first pass
+// enters the body at step 8 - e through a table of the steps' offsets (one
+// indirect jump, predicted where the same lengths recur as they do in the
+// recursive products), so there is no slower tail loop and one taken
+// branch per eight limbs: short taken-branch loops are what slows most when
+// the machine shares its cores. Each limb of a and b is read before its
+// place in r is written, so r may be a or b.
+#define QALDOR_ADDSUB_STEP(op, off) \
+    "mov " off "(%[a]), %[t]\n\t" op " " off "(%[b]), %[t]\n\t" "mov %[t], " off "(%[r])\n\t"
+#define QALDOR_ADDSUB_8_PASSES(op)                                                                  \
+    "lea (,%[j],8), %[t]\n\t"                                                                       \
+    "sub %[t], %[a]\n\t"                                                                            \
+    "sub %[t], %[b]\n\t"                                                                            \
+    "sub %[t], %[r]\n\t"                                                                            \
+    "lea 20f(%%rip), %[t]\n\t"                                                                      \
+    "movslq (%[t],%[j],4), %[j]\n\t"                                                                \
+    "add %[t], %[j]\n\t"                                                                            \
+    "clc\n\t"                                                                                       \
+    "notrack jmp *%[j]\n\t"                                                                         \
+    ".p2align 2\n"                                                                                  \
+    "20:\n\t"                                                                                       \
+    ".long 30f-20b, 31f-20b, 32f-20b, 33f-20b, 34f-20b, 35f-20b, 36f-20b, 37f-20b\n\t"              \
+    ".p2align 4\n"                                                                                  \
+    "30:\n\t" QALDOR_ADDSUB_STEP(op, "") "31:\n\t" QALDOR_ADDSUB_STEP(op, "8")                      \
+    "32:\n\t" QALDOR_ADDSUB_STEP(op, "16") "33:\n\t" QALDOR_ADDSUB_STEP(op, "24")                   \
+    "34:\n\t" QALDOR_ADDSUB_STEP(op, "32") "35:\n\t" QALDOR_ADDSUB_STEP(op, "40")                   \
+    "36:\n\t" QALDOR_ADDSUB_STEP(op, "48") "37:\n\t" QALDOR_ADDSUB_STEP(op, "56")                   \
+    "lea 64(%[a]), %[a]\n\t"                                                                        \
+    "lea 64(%[b]), %[b]\n\t"                                                                        \
+    "lea 64(%[r]), %[r]\n\t"                                                                        \
+    "dec %[q]\n\t"                                                                                  \
+    "jnz 30b\n\t"                                                                                   \
     "setc %[c]\n\t"
-#define QALDOR_ADDSUB_OPERANDS                                                       \
-  : [r] "+r"(r), [a] "+r"(a), [b] "+r"(b), [q] "+r"(q), [c] "=r"(c), [t0] "=&r"(t0), \
-    [t1] "=&r"(t1)                                                                     \
-  :                                                                                    \
+#define QALDOR_ADDSUB_OPERANDS                                                                   \
+  : [r] "+r"(r), [a] "+r"(a), [b] "+r"(b), [q] "+r"(q), [j] "+r"(j), [c] "=r"(c), [t] "=&r"(t) \
+  :                                                                                              \
   : "cc", "memory"
 
 template <bool Subtract>
 Limb addsub_n(Limb* r, const Limb* a, const Limb* b, int n) {
-    unsigned char c = 0;
-    long q = n / 4;
-    if (q > 0) {
-        Limb t0, t1;
-        if constexpr (Subtract) __asm__ volatile(QALDOR_ADDSUB_4_PASSES("sbb") QALDOR_ADDSUB_OPERANDS);
-        else __asm__ volatile(QALDOR_ADDSUB_4_PASSES("adc") QALDOR_ADDSUB_OPERANDS);
-    }
-    for (int i = 0; i < n % 4; ++i) {
-        unsigned long long s;
-        c = Subtract ? _subborrow_u64(c, a[i], b[i], &s) : __builtin_ia32_addcarryx_u64(c, a[i], b[i], &s);
-        r[i] = s;
-    }
+    if (n <= 0) return 0;
+    unsigned char c;
+    long q = (n + 7) / 8, j = (8 - n % 8) % 8;
+    Limb t;
+    if constexpr (Subtract) __asm__ volatile(QALDOR_ADDSUB_8_PASSES("sbb") QALDOR_ADDSUB_OPERANDS);
+    else __asm__ volatile(QALDOR_ADDSUB_8_PASSES("adc") QALDOR_ADDSUB_OPERANDS);
     return c;
 }
-#undef QALDOR_ADDSUB_4_PASSES
+#undef QALDOR_ADDSUB_STEP
+#undef QALDOR_ADDSUB_8_PASSES
 #undef QALDOR_ADDSUB_OPERANDS
 
 Limb ladd_n(Limb* r, const Limb* a, const Limb* b, int n) { return addsub_n<false>(r, a, b, n); }
@@ -517,21 +520,28 @@ void kara_sqr(Limb* r, const Limb* a, int n) {
     arena_top = mark;
 }
 
-// a[0:n) /= 3 in place; a must be a multiple of 3. Hensel division: each
-// quotient limb is the remainder-free limb times 3^-1 mod 2^64, and the high
-// half of quotient * 3 is the borrow into the next limb.
-void divexact3(Limb* a, int n) {
-    constexpr Limb kInv3 = 0xAAAAAAAAAAAAAAABull;  // 3 * kInv3 == 1 mod 2^64
-    Limb c = 0;
+// a[0:n) /= d in place for a d dividing B - 1 (3 and 5 here), a a
+// multiple of d; dbm1 = (B - 1) / d. With a = d q, a dbm1 = q (B - 1) =
+// q B - q, so the limbs of q are the running differences of the partial
+// sums of the products a[i] dbm1 taken negatively: q_i = q_(i-1) -
+// hi(a[i-1] dbm1) - borrow - lo(a[i] dbm1), the borrow that of the
+// previous subtraction of a low half. The chain from one limb to the next
+// is a sub and an sbb (the products are independent of it), where Hensel
+// division by the inverse of d chained a multiplication and the high half
+// of another: about a quarter of the time.
+void divexact_dbm1(Limb* a, int n, Limb dbm1) {
+    Limb h = 0;
     for (int i = 0; i < n; ++i) {
-        Limb x = a[i];
-        Limb s = x - c;
-        c = x < c;
-        Limb q = s * kInv3;
-        a[i] = q;
-        c += Limb((u128(q) * 3) >> 64);
+        u128 p = u128(a[i]) * dbm1;
+        unsigned long long x;
+        unsigned char b = _subborrow_u64(0, h, Limb(p), &x);
+        a[i] = x;
+        _subborrow_u64(b, x, Limb(p >> 64), &x);
+        h = x;
     }
 }
+inline void divexact3(Limb* a, int n) { divexact_dbm1(a, n, ~Limb(0) / 3); }
+inline void divexact5(Limb* a, int n) { divexact_dbm1(a, n, ~Limb(0) / 5); }
 
 // r = x + y or x - y (sign negative means y stands for -y), x, y, r of w
 // limbs; the result is known to be non-negative.
@@ -673,20 +683,6 @@ void toom3(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
 }
 
 // ---- Toom-4 (large operands) ------------------------------------------------------
-
-// a[0:n) /= d in place for an odd d with dinv = d^-1 mod 2^64; a must be a
-// multiple of d (Hensel division, as divexact3).
-void divexact_1(Limb* a, int n, Limb d, Limb dinv) {
-    Limb c = 0;
-    for (int i = 0; i < n; ++i) {
-        Limb x = a[i];
-        Limb s = x - c;
-        c = x < c;
-        Limb q = s * dinv;
-        a[i] = q;
-        c += Limb((u128(q) * d) >> 64);
-    }
-}
 
 // e[0:k+1) = x(2) and f[0:k+1) = |x(-2)| for x = x0 + x1 X + x2 X^2 + x3 X^3
 // (k-limb pieces, x3 of s limbs), t a temporary of k + 1 limbs; returns
@@ -835,11 +831,10 @@ void toom4(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
     lsub_n(tmp, tmp, vh, w);
     divexact3(tmp, w);
     // c5 in vm2, c1 in vh.
-    constexpr Limb kInv5 = 0xCCCCCCCCCCCCCCCDull;  // 5 * kInv5 == 1 mod 2^64
     lsub_n(vm2, vm2, tmp, w);
-    divexact_1(vm2, w, 5, kInv5);
+    divexact5(vm2, w);
     lsub_n(vh, vh, tmp, w);
-    divexact_1(vh, w, 5, kInv5);
+    divexact5(vh, w);
 
     lzero(r + 2 * k, 4 * k);
     add_at(r, total, k, vh, w);
