@@ -5,6 +5,7 @@
 #include <immintrin.h>
 
 #include "arith/nat_limbs.h"
+#include "arith/nat_rows.h"
 
 namespace nat_limbs {
 
@@ -182,9 +183,8 @@ Limb lmul_1(Limb* r, const Limb* a, int n, Limb b) {
 
 Limb addmul_any_adx(Limb* r, const Limb* a, long n, Limb b);
 
-// With mulx / adx every length goes through the four-limb body entered
-// part-way: the product basecase's rows (20..39 limbs at the Karatsuba
-// leaves) then have no n % 4 limbs left for the slower C loop below.
+// With mulx / adx every length goes through the eight-limb body entered
+// part-way, so no n % 8 limbs are left for the slower C loop below.
 Limb laddmul_1(Limb* r, const Limb* a, int n, Limb b) {
     if (n >= 1 && have_adx()) return addmul_any_adx(r, a, n, b);
     Limb c = 0;
@@ -301,8 +301,12 @@ void lrshift(Limb* r, const Limb* a, int n, int s) {
 
 // ---- Products -------------------------------------------------------------------
 
-// r[0:an+bn) = a * b, an >= bn >= 1, r disjoint from a, b.
+// r[0:an+bn) = a * b, an >= bn >= 1, r disjoint from a, b. Up to kRowsMax
+// limbs the straight-line rows of nat_rows.h (the Karatsuba leaves and the
+// short products), longer rows in the eight-limb loop.
+static_assert(kRowsSqrLimbs <= kRowsMax + 1, "square rows cut-over beyond the rows");
 void mul_basecase(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
+    if (an >= 2 && an <= kRowsMax && rows_usable()) return rows_mul(r, a, an, b, bn);
     r[an] = lmul_1(r, a, an, b[0]);
     int j = 1;
     if (an >= 4 && have_adx()) {
@@ -319,77 +323,76 @@ void mul_basecase(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
 // ---- Square basecase with mulx / adx ----------------------------------------
 // The off-diagonal products a[i] a[j] (i < j) are formed once, row by row,
 // then doubled and the squares a[i]^2 added in one fused pass. Rows of
-// falling length are mostly ragged, so the row loop enters its four-limb
-// body part-way instead of finishing the n % 4 limbs in C; the pass keeps
+// falling length are mostly ragged, so the row loop enters its eight-limb
+// body part-way instead of finishing the n % 8 limbs in C; the pass keeps
 // the doubling on the CF chain and the diagonal sums on the OF chain.
+// Short squares take the straight-line rows of nat_rows.h instead.
 
-// r[0:n) += a[0:n) * b (n >= 1); returns the carry limb. Four limbs per
+// r[0:n) += a[0:n) * b (n >= 1); returns the carry limb. Eight limbs per
 // pass, CF for the limbs of r and OF for the high halves carried from the
-// previous product; for n % 4 = e != 0 the pointers are backed up 4 - e
-// limbs and the first pass starts at step 4 - e, with the high half it
-// would have carried in cleared.
+// previous product; for n % 8 = e != 0 the pointers are backed up j = 8 - e
+// limbs and the first pass starts at step j, with the high half it would
+// have carried in cleared. Eight rather than four steps per pass halve the
+// loop's taken branches, which is what a front end shared with another
+// hardware thread runs short of. The entry is chosen by compares whose
+// taken sides all leave CF and OF clear (the chains' start).
+#define QALDOR_ADDMUL_STEP(off, l, ho, hi)            \
+    "mulx " #off "(%[a]), %[" #l "], %[" #ho "]\n\t" \
+    "adcx " #off "(%[r]), %[" #l "]\n\t"             \
+    "adox %[" #hi "], %[" #l "]\n\t"                 \
+    "mov %[" #l "], " #off "(%[r])\n"
 Limb addmul_any_adx(Limb* r, const Limb* a, long n, Limb b) {
     Limb l0, h0, l1, h1, c = 0;
-    long q = (n + 3) / 4, e = n & 3;
+    long q = (n + 7) / 8, j = (8 - (n & 7)) & 7;
+    r -= j;
+    a -= j;
     __asm__ volatile(
-        "cmp $1, %[e]\n\t"
-        "je 11f\n\t"
-        "cmp $2, %[e]\n\t"
-        "je 12f\n\t"
-        "cmp $3, %[e]\n\t"
-        "je 13f\n\t"
-        "xor %k[l0], %k[l0]\n\t"  // clears CF and OF
-        "jmp 10f\n"
-        "11:\n\t"
-        "lea -24(%[a]), %[a]\n\t"
-        "lea -24(%[r]), %[r]\n\t"
         "xor %k[h0], %k[h0]\n\t"
-        "jmp 3f\n"
-        "12:\n\t"
-        "lea -16(%[a]), %[a]\n\t"
-        "lea -16(%[r]), %[r]\n\t"
         "xor %k[h1], %k[h1]\n\t"
-        "jmp 2f\n"
-        "13:\n\t"
-        "lea -8(%[a]), %[a]\n\t"
-        "lea -8(%[r]), %[r]\n\t"
-        "xor %k[h0], %k[h0]\n\t"
-        "jmp 1f\n"
-        "10:\n\t"
-        "mulx (%[a]), %[l0], %[h0]\n\t"
-        "adcx (%[r]), %[l0]\n\t"
-        "adox %[c], %[l0]\n\t"
-        "mov %[l0], (%[r])\n"
-        "1:\n\t"
-        "mulx 8(%[a]), %[l1], %[h1]\n\t"
-        "adcx 8(%[r]), %[l1]\n\t"
-        "adox %[h0], %[l1]\n\t"
-        "mov %[l1], 8(%[r])\n"
-        "2:\n\t"
-        "mulx 16(%[a]), %[l0], %[h0]\n\t"
-        "adcx 16(%[r]), %[l0]\n\t"
-        "adox %[h1], %[l0]\n\t"
-        "mov %[l0], 16(%[r])\n"
-        "3:\n\t"
-        "mulx 24(%[a]), %[l1], %[c]\n\t"
-        "adcx 24(%[r]), %[l1]\n\t"
-        "adox %[h0], %[l1]\n\t"
-        "mov %[l1], 24(%[r])\n\t"
-        "lea 32(%[a]), %[a]\n\t"
-        "lea 32(%[r]), %[r]\n\t"
+        "test %[j], %[j]\n\t"
+        "jz 10f\n\t"
+        "cmp $4, %[j]\n\t"
+        "jae 24f\n\t"
+        "cmp $2, %[j]\n\t"
+        "jae 22f\n\t"
+        "cmp $1, %[j]\n\t"
+        "jmp 11f\n"
+        "22:\n\t"
+        "je 12f\n\t"
+        "jmp 13f\n"
+        "24:\n\t"
+        "cmp $6, %[j]\n\t"
+        "jae 26f\n\t"
+        "cmp $4, %[j]\n\t"
+        "je 14f\n\t"
+        "jmp 15f\n"
+        "26:\n\t"
+        "je 16f\n\t"
+        "jmp 17f\n"
+        "10:\n\t" QALDOR_ADDMUL_STEP(0, l0, h0, c)
+        "11:\n\t" QALDOR_ADDMUL_STEP(8, l1, h1, h0)
+        "12:\n\t" QALDOR_ADDMUL_STEP(16, l0, h0, h1)
+        "13:\n\t" QALDOR_ADDMUL_STEP(24, l1, h1, h0)
+        "14:\n\t" QALDOR_ADDMUL_STEP(32, l0, h0, h1)
+        "15:\n\t" QALDOR_ADDMUL_STEP(40, l1, h1, h0)
+        "16:\n\t" QALDOR_ADDMUL_STEP(48, l0, h0, h1)
+        "17:\n\t" QALDOR_ADDMUL_STEP(56, l1, c, h0)
+        "lea 64(%[a]), %[a]\n\t"
+        "lea 64(%[r]), %[r]\n\t"
         "lea -1(%[q]), %[q]\n\t"
-        "jrcxz 4f\n\t"
+        "jrcxz 19f\n\t"
         "jmp 10b\n"
-        "4:\n\t"
+        "19:\n\t"
         "mov $0, %k[l0]\n\t"
         "adcx %[l0], %[c]\n\t"
         "adox %[l0], %[c]\n\t"
         : [r] "+r"(r), [a] "+r"(a), [q] "+c"(q), [c] "+r"(c), [l0] "=&r"(l0), [h0] "=&r"(h0), [l1] "=&r"(l1),
           [h1] "=&r"(h1)
-        : "d"(b), [e] "r"(e)
+        : "d"(b), [j] "r"(j)
         : "cc", "memory");
     return c;
 }
+#undef QALDOR_ADDMUL_STEP
 
 // r[0:2n) = 2 r[0:2n) + sum of a[i]^2 B^(2i) (n >= 1); the result must fit.
 void sqr_diag_adx(Limb* r, const Limb* a, long n) {
@@ -420,6 +423,7 @@ void sqr_diag_adx(Limb* r, const Limb* a, long n) {
 
 // r[0:2n) = a^2, r disjoint from a.
 void sqr_basecase(Limb* r, const Limb* a, int n) {
+    if (n >= 2 && n < kRowsSqrLimbs && rows_usable()) return rows_sqr(r, a, n);
     if (have_adx()) {
         lzero(r, 2 * n);
         for (int i = 0; i < n - 1; ++i) r[n + i] = addmul_any_adx(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
