@@ -2,6 +2,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -283,9 +284,9 @@ Limb dc_div_qr_n(Limb* q, Limb* u, const Limb* v, int n, Limb dinv, Limb* tmp) {
 // out of the top 2qn limbs of u by the top qn limbs of v and corrected by
 // the product with the rest of v; a longer one is produced in blocks of dn
 // limbs from the top, each a 2dn-by-dn recursive division (the short top
-// block first). Arena use: dn limbs here plus the products' temporaries.
-Limb div_qr_norm(Limb* q, Limb* u, int un, const Limb* v, int dn) {
-    const Limb dinv = reciprocal_3by2(v[dn - 1], v[dn - 2]);
+// block first). dinv = reciprocal_3by2(v[dn-1], v[dn-2]). Arena use: dn
+// limbs here plus the products' temporaries.
+Limb div_qr_norm(Limb* q, Limb* u, int un, const Limb* v, int dn, Limb dinv) {
     const int qn = un - dn;
     if (dn < kDivDcLimbs || qn < kDivDcLimbs) return sb_div_qr(q, u, un, v, dn, dinv);
     std::size_t mark = arena_top;
@@ -306,7 +307,7 @@ Limb div_qr_norm(Limb* q, Limb* u, int un, const Limb* v, int dn) {
         int b = qn % dn;
         if (b == 0) b = dn;
         int k = qn - b;
-        qh = b == dn ? dc_div_qr_n(q + k, u + k, v, dn, dinv, tmp) : div_qr_norm(q + k, u + k, dn + b, v, dn);
+        qh = b == dn ? dc_div_qr_n(q + k, u + k, v, dn, dinv, tmp) : div_qr_norm(q + k, u + k, dn + b, v, dn, dinv);
         // Every further block has the remainder (below v) as its top half.
         for (k -= dn; k >= 0; k -= dn) dc_div_qr_n(q + k, u + k, v, dn, dinv, tmp);
     }
@@ -335,7 +336,7 @@ void ldivrem(Limb* q, Limb* r, const Limb* a, int an, const Limb* d, int dn) {
     }
     // u[an] is below v's top limb, so the quotient's top limb is 0.
     Limb* qq = q ? q : take(std::size_t(an) - dn + 1);
-    div_qr_norm(qq, u, an + 1, v, dn);
+    div_qr_norm(qq, u, an + 1, v, dn, reciprocal_3by2(v[dn - 1], v[dn - 2]));
     if (r) {
         if (sh) lrshift(r, u, dn, sh);
         else lcopy(r, u, dn);
@@ -504,9 +505,12 @@ int div_digits(const Digit* a, int m, const Digit* d, int n, Digit* q, Digit* re
         Limb* v = take(dn);
         sh = std::countl_zero(dtop);
         load_shifted(v, d, n, sh);
+        // Taken before the dividend is read, so that its divq runs while
+        // the dividend is shifted.
+        const Limb dinv = reciprocal_3by2(v[dn - 1], v[dn - 2]);
         // u[an] is below v's top limb, so the quotient's top limb is 0.
         u[an] = load_shifted(u, a, m, sh);
-        div_qr_norm(ql, u, an + 1, v, dn);
+        div_qr_norm(ql, u, an + 1, v, dn, dinv);
     }
     int qn = q ? from_limbs(q, ql, an - dn + 1) : limbs_digit_length(ql, an - dn + 1);
     if (rem) {
