@@ -46,13 +46,14 @@ using i128 = __int128;
 #ifndef QALDOR_KARATSUBA_LIMBS
 #define QALDOR_KARATSUBA_LIMBS 40
 #endif
-// Squares, retuned with the square basecase that enters its rows part-way
-// and doubles in one fused pass: BM_nat_sqr at 160..5000 Digits over builds
-// with 32, 40, 48, 56, 64, 72, 96 and 128, interleaved, best of three
-// rounds: 48 to 64 flat within 2%, 72 3-6% slower at 256, 768 and 2500
-// Digits, 32 and 96 5-10% slower at 256..1000; 56 taken.
+// Squares, retuned with the straight-line square rows below 34 limbs
+// (nat_rows.h): BM_nat_sqr at 256..5000 Digits over builds with 34, 44
+// and 56, alternated, three rounds: 34 was 0.83-0.93 / 0.87 / 0.99 / 1.03-
+// 1.08 of GMP at 256 / 1000 / 2500 / 5000 Digits against 0.94 / 1.03 /
+// 1.13-1.38 / 1.21 with 56 (the leaves then fall in the rows' range); 44
+// in between. 34 taken.
 #ifndef QALDOR_KARATSUBA_SQR_LIMBS
-#define QALDOR_KARATSUBA_SQR_LIMBS 56
+#define QALDOR_KARATSUBA_SQR_LIMBS 34
 #endif
 #ifndef QALDOR_TOOM_LIMBS
 #define QALDOR_TOOM_LIMBS 160
@@ -60,6 +61,13 @@ using i128 = __int128;
 #ifndef QALDOR_TOOM_SQR_LIMBS
 #define QALDOR_TOOM_SQR_LIMBS 128
 #endif
+// Squares below this length (limbs) take the straight-line rows of
+// nat_rows.h, longer ones the looped triangle (whose rows share one body
+// and so stay in the instruction cache).
+#ifndef QALDOR_ROWS_SQR_LIMBS
+#define QALDOR_ROWS_SQR_LIMBS 34
+#endif
+constexpr int kRowsSqrLimbs = QALDOR_ROWS_SQR_LIMBS;
 constexpr int kKaratsubaLimbs = QALDOR_KARATSUBA_LIMBS;
 constexpr int kKaratsubaSqrLimbs = QALDOR_KARATSUBA_SQR_LIMBS;
 constexpr int kToomLimbs = QALDOR_TOOM_LIMBS;

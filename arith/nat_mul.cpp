@@ -5,6 +5,7 @@
 #include <immintrin.h>
 
 #include "arith/nat_limbs.h"
+#include "arith/nat_rows.h"
 
 namespace nat_limbs {
 
@@ -19,55 +20,58 @@ std::size_t digit_arena_top = 0;
 
 // ---- Limb loops -----------------------------------------------------------------
 
-// The element-wise add and subtract run four limbs per pass on one adc (sbb)
-// chain, the loop counted with dec, which leaves CF alone; the n % 4 limbs
-// above follow in C with the carry. About a third of the time of the
-// compiler's carry loop, which the Karatsuba and Toom additions run on.
-// Each limb of a and b is read before its place in r is written, so r may
-// be a or b.
-// One pass of the loop below with the carry instruction `op` (adc or sbb).
-#define QALDOR_ADDSUB_4_PASSES(op)                         \
-    "xor %k[t0], %k[t0]\n\t"                               \
-    "1:\n\t"                                               \
-    "mov (%[a]), %[t0]\n\t"                                \
-    "mov 8(%[a]), %[t1]\n\t" op " (%[b]), %[t0]\n\t" op    \
-    " 8(%[b]), %[t1]\n\t"                                  \
-    "mov %[t0], (%[r])\n\t"                                \
-    "mov %[t1], 8(%[r])\n\t"                               \
-    "mov 16(%[a]), %[t0]\n\t"                              \
-    "mov 24(%[a]), %[t1]\n\t" op " 16(%[b]), %[t0]\n\t" op \
-    " 24(%[b]), %[t1]\n\t"                                 \
-    "mov %[t0], 16(%[r])\n\t"                              \
-    "mov %[t1], 24(%[r])\n\t"                              \
-    "lea 32(%[a]), %[a]\n\t"                               \
-    "lea 32(%[b]), %[b]\n\t"                               \
-    "lea 32(%[r]), %[r]\n\t"                               \
-    "dec %[q]\n\t"                                         \
-    "jnz 1b\n\t"                                           \
+// The element-wise add and subtract run eight limbs per pass on one adc
+// (sbb) chain, the loop counted with dec, which leaves CF alone. For
+// n % 8 = e != 0 the pointers are backed up 8 - e limbs and the first pass
+// enters the body at step 8 - e through a table of the steps' offsets (one
+// indirect jump, predicted where the same lengths recur as they do in the
+// recursive products), so there is no slower tail loop and one taken
+// branch per eight limbs: short taken-branch loops are what slows most when
+// the machine shares its cores. Each limb of a and b is read before its
+// place in r is written, so r may be a or b.
+#define QALDOR_ADDSUB_STEP(op, off) \
+    "mov " off "(%[a]), %[t]\n\t" op " " off "(%[b]), %[t]\n\t" "mov %[t], " off "(%[r])\n\t"
+#define QALDOR_ADDSUB_8_PASSES(op)                                                                  \
+    "lea (,%[j],8), %[t]\n\t"                                                                       \
+    "sub %[t], %[a]\n\t"                                                                            \
+    "sub %[t], %[b]\n\t"                                                                            \
+    "sub %[t], %[r]\n\t"                                                                            \
+    "lea 20f(%%rip), %[t]\n\t"                                                                      \
+    "movslq (%[t],%[j],4), %[j]\n\t"                                                                \
+    "add %[t], %[j]\n\t"                                                                            \
+    "clc\n\t"                                                                                       \
+    "notrack jmp *%[j]\n\t"                                                                         \
+    ".p2align 2\n"                                                                                  \
+    "20:\n\t"                                                                                       \
+    ".long 30f-20b, 31f-20b, 32f-20b, 33f-20b, 34f-20b, 35f-20b, 36f-20b, 37f-20b\n\t"              \
+    ".p2align 4\n"                                                                                  \
+    "30:\n\t" QALDOR_ADDSUB_STEP(op, "") "31:\n\t" QALDOR_ADDSUB_STEP(op, "8")                      \
+    "32:\n\t" QALDOR_ADDSUB_STEP(op, "16") "33:\n\t" QALDOR_ADDSUB_STEP(op, "24")                   \
+    "34:\n\t" QALDOR_ADDSUB_STEP(op, "32") "35:\n\t" QALDOR_ADDSUB_STEP(op, "40")                   \
+    "36:\n\t" QALDOR_ADDSUB_STEP(op, "48") "37:\n\t" QALDOR_ADDSUB_STEP(op, "56")                   \
+    "lea 64(%[a]), %[a]\n\t"                                                                        \
+    "lea 64(%[b]), %[b]\n\t"                                                                        \
+    "lea 64(%[r]), %[r]\n\t"                                                                        \
+    "dec %[q]\n\t"                                                                                  \
+    "jnz 30b\n\t"                                                                                   \
     "setc %[c]\n\t"
-#define QALDOR_ADDSUB_OPERANDS                                                       \
-  : [r] "+r"(r), [a] "+r"(a), [b] "+r"(b), [q] "+r"(q), [c] "=r"(c), [t0] "=&r"(t0), \
-    [t1] "=&r"(t1)                                                                     \
-  :                                                                                    \
+#define QALDOR_ADDSUB_OPERANDS                                                                   \
+  : [r] "+r"(r), [a] "+r"(a), [b] "+r"(b), [q] "+r"(q), [j] "+r"(j), [c] "=r"(c), [t] "=&r"(t) \
+  :                                                                                              \
   : "cc", "memory"
 
 template <bool Subtract>
 Limb addsub_n(Limb* r, const Limb* a, const Limb* b, int n) {
-    unsigned char c = 0;
-    long q = n / 4;
-    if (q > 0) {
-        Limb t0, t1;
-        if constexpr (Subtract) __asm__ volatile(QALDOR_ADDSUB_4_PASSES("sbb") QALDOR_ADDSUB_OPERANDS);
-        else __asm__ volatile(QALDOR_ADDSUB_4_PASSES("adc") QALDOR_ADDSUB_OPERANDS);
-    }
-    for (int i = 0; i < n % 4; ++i) {
-        unsigned long long s;
-        c = Subtract ? _subborrow_u64(c, a[i], b[i], &s) : __builtin_ia32_addcarryx_u64(c, a[i], b[i], &s);
-        r[i] = s;
-    }
+    if (n <= 0) return 0;
+    unsigned char c;
+    long q = (n + 7) / 8, j = (8 - n % 8) % 8;
+    Limb t;
+    if constexpr (Subtract) __asm__ volatile(QALDOR_ADDSUB_8_PASSES("sbb") QALDOR_ADDSUB_OPERANDS);
+    else __asm__ volatile(QALDOR_ADDSUB_8_PASSES("adc") QALDOR_ADDSUB_OPERANDS);
     return c;
 }
-#undef QALDOR_ADDSUB_4_PASSES
+#undef QALDOR_ADDSUB_STEP
+#undef QALDOR_ADDSUB_8_PASSES
 #undef QALDOR_ADDSUB_OPERANDS
 
 Limb ladd_n(Limb* r, const Limb* a, const Limb* b, int n) { return addsub_n<false>(r, a, b, n); }
@@ -179,9 +183,8 @@ Limb lmul_1(Limb* r, const Limb* a, int n, Limb b) {
 
 Limb addmul_any_adx(Limb* r, const Limb* a, long n, Limb b);
 
-// With mulx / adx every length goes through the four-limb body entered
-// part-way: the product basecase's rows (20..39 limbs at the Karatsuba
-// leaves) then have no n % 4 limbs left for the slower C loop below.
+// With mulx / adx every length goes through the eight-limb body entered
+// part-way, so no n % 8 limbs are left for the slower C loop below.
 Limb laddmul_1(Limb* r, const Limb* a, int n, Limb b) {
     if (n >= 1 && have_adx()) return addmul_any_adx(r, a, n, b);
     Limb c = 0;
@@ -296,8 +299,12 @@ void lrshift(Limb* r, const Limb* a, int n, int s) {
 
 // ---- Products -------------------------------------------------------------------
 
-// r[0:an+bn) = a * b, an >= bn >= 1, r disjoint from a, b.
+// r[0:an+bn) = a * b, an >= bn >= 1, r disjoint from a, b. Up to kRowsMax
+// limbs the straight-line rows of nat_rows.h (the Karatsuba leaves and the
+// short products), longer rows in the eight-limb loop.
+static_assert(kRowsSqrLimbs <= kRowsMax + 1, "square rows cut-over beyond the rows");
 void mul_basecase(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
+    if (an >= 2 && an <= kRowsMax && rows_usable()) return rows_mul(r, a, an, b, bn);
     r[an] = lmul_1(r, a, an, b[0]);
     int j = 1;
     if (an >= 4 && have_adx()) {
@@ -314,77 +321,76 @@ void mul_basecase(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
 // ---- Square basecase with mulx / adx ----------------------------------------
 // The off-diagonal products a[i] a[j] (i < j) are formed once, row by row,
 // then doubled and the squares a[i]^2 added in one fused pass. Rows of
-// falling length are mostly ragged, so the row loop enters its four-limb
-// body part-way instead of finishing the n % 4 limbs in C; the pass keeps
+// falling length are mostly ragged, so the row loop enters its eight-limb
+// body part-way instead of finishing the n % 8 limbs in C; the pass keeps
 // the doubling on the CF chain and the diagonal sums on the OF chain.
+// Short squares take the straight-line rows of nat_rows.h instead.
 
-// r[0:n) += a[0:n) * b (n >= 1); returns the carry limb. Four limbs per
+// r[0:n) += a[0:n) * b (n >= 1); returns the carry limb. Eight limbs per
 // pass, CF for the limbs of r and OF for the high halves carried from the
-// previous product; for n % 4 = e != 0 the pointers are backed up 4 - e
-// limbs and the first pass starts at step 4 - e, with the high half it
-// would have carried in cleared.
+// previous product; for n % 8 = e != 0 the pointers are backed up j = 8 - e
+// limbs and the first pass starts at step j, with the high half it would
+// have carried in cleared. Eight rather than four steps per pass halve the
+// loop's taken branches, which is what a front end shared with another
+// hardware thread runs short of. The entry is chosen by compares whose
+// taken sides all leave CF and OF clear (the chains' start).
+#define QALDOR_ADDMUL_STEP(off, l, ho, hi)            \
+    "mulx " #off "(%[a]), %[" #l "], %[" #ho "]\n\t" \
+    "adcx " #off "(%[r]), %[" #l "]\n\t"             \
+    "adox %[" #hi "], %[" #l "]\n\t"                 \
+    "mov %[" #l "], " #off "(%[r])\n"
 Limb addmul_any_adx(Limb* r, const Limb* a, long n, Limb b) {
     Limb l0, h0, l1, h1, c = 0;
-    long q = (n + 3) / 4, e = n & 3;
+    long q = (n + 7) / 8, j = (8 - (n & 7)) & 7;
+    r -= j;
+    a -= j;
     __asm__ volatile(
-        "cmp $1, %[e]\n\t"
-        "je 11f\n\t"
-        "cmp $2, %[e]\n\t"
-        "je 12f\n\t"
-        "cmp $3, %[e]\n\t"
-        "je 13f\n\t"
-        "xor %k[l0], %k[l0]\n\t"  // clears CF and OF
-        "jmp 10f\n"
-        "11:\n\t"
-        "lea -24(%[a]), %[a]\n\t"
-        "lea -24(%[r]), %[r]\n\t"
         "xor %k[h0], %k[h0]\n\t"
-        "jmp 3f\n"
-        "12:\n\t"
-        "lea -16(%[a]), %[a]\n\t"
-        "lea -16(%[r]), %[r]\n\t"
         "xor %k[h1], %k[h1]\n\t"
-        "jmp 2f\n"
-        "13:\n\t"
-        "lea -8(%[a]), %[a]\n\t"
-        "lea -8(%[r]), %[r]\n\t"
-        "xor %k[h0], %k[h0]\n\t"
-        "jmp 1f\n"
-        "10:\n\t"
-        "mulx (%[a]), %[l0], %[h0]\n\t"
-        "adcx (%[r]), %[l0]\n\t"
-        "adox %[c], %[l0]\n\t"
-        "mov %[l0], (%[r])\n"
-        "1:\n\t"
-        "mulx 8(%[a]), %[l1], %[h1]\n\t"
-        "adcx 8(%[r]), %[l1]\n\t"
-        "adox %[h0], %[l1]\n\t"
-        "mov %[l1], 8(%[r])\n"
-        "2:\n\t"
-        "mulx 16(%[a]), %[l0], %[h0]\n\t"
-        "adcx 16(%[r]), %[l0]\n\t"
-        "adox %[h1], %[l0]\n\t"
-        "mov %[l0], 16(%[r])\n"
-        "3:\n\t"
-        "mulx 24(%[a]), %[l1], %[c]\n\t"
-        "adcx 24(%[r]), %[l1]\n\t"
-        "adox %[h0], %[l1]\n\t"
-        "mov %[l1], 24(%[r])\n\t"
-        "lea 32(%[a]), %[a]\n\t"
-        "lea 32(%[r]), %[r]\n\t"
+        "test %[j], %[j]\n\t"
+        "jz 10f\n\t"
+        "cmp $4, %[j]\n\t"
+        "jae 24f\n\t"
+        "cmp $2, %[j]\n\t"
+        "jae 22f\n\t"
+        "cmp $1, %[j]\n\t"
+        "jmp 11f\n"
+        "22:\n\t"
+        "je 12f\n\t"
+        "jmp 13f\n"
+        "24:\n\t"
+        "cmp $6, %[j]\n\t"
+        "jae 26f\n\t"
+        "cmp $4, %[j]\n\t"
+        "je 14f\n\t"
+        "jmp 15f\n"
+        "26:\n\t"
+        "je 16f\n\t"
+        "jmp 17f\n"
+        "10:\n\t" QALDOR_ADDMUL_STEP(0, l0, h0, c)
+        "11:\n\t" QALDOR_ADDMUL_STEP(8, l1, h1, h0)
+        "12:\n\t" QALDOR_ADDMUL_STEP(16, l0, h0, h1)
+        "13:\n\t" QALDOR_ADDMUL_STEP(24, l1, h1, h0)
+        "14:\n\t" QALDOR_ADDMUL_STEP(32, l0, h0, h1)
+        "15:\n\t" QALDOR_ADDMUL_STEP(40, l1, h1, h0)
+        "16:\n\t" QALDOR_ADDMUL_STEP(48, l0, h0, h1)
+        "17:\n\t" QALDOR_ADDMUL_STEP(56, l1, c, h0)
+        "lea 64(%[a]), %[a]\n\t"
+        "lea 64(%[r]), %[r]\n\t"
         "lea -1(%[q]), %[q]\n\t"
-        "jrcxz 4f\n\t"
+        "jrcxz 19f\n\t"
         "jmp 10b\n"
-        "4:\n\t"
+        "19:\n\t"
         "mov $0, %k[l0]\n\t"
         "adcx %[l0], %[c]\n\t"
         "adox %[l0], %[c]\n\t"
         : [r] "+r"(r), [a] "+r"(a), [q] "+c"(q), [c] "+r"(c), [l0] "=&r"(l0), [h0] "=&r"(h0), [l1] "=&r"(l1),
           [h1] "=&r"(h1)
-        : "d"(b), [e] "r"(e)
+        : "d"(b), [j] "r"(j)
         : "cc", "memory");
     return c;
 }
+#undef QALDOR_ADDMUL_STEP
 
 // r[0:2n) = 2 r[0:2n) + sum of a[i]^2 B^(2i) (n >= 1); the result must fit.
 void sqr_diag_adx(Limb* r, const Limb* a, long n) {
@@ -415,6 +421,7 @@ void sqr_diag_adx(Limb* r, const Limb* a, long n) {
 
 // r[0:2n) = a^2, r disjoint from a.
 void sqr_basecase(Limb* r, const Limb* a, int n) {
+    if (n >= 2 && n < kRowsSqrLimbs && rows_usable()) return rows_sqr(r, a, n);
     if (have_adx()) {
         lzero(r, 2 * n);
         for (int i = 0; i < n - 1; ++i) r[n + i] = addmul_any_adx(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
@@ -513,21 +520,28 @@ void kara_sqr(Limb* r, const Limb* a, int n) {
     arena_top = mark;
 }
 
-// a[0:n) /= 3 in place; a must be a multiple of 3. Hensel division: each
-// quotient limb is the remainder-free limb times 3^-1 mod 2^64, and the high
-// half of quotient * 3 is the borrow into the next limb.
-void divexact3(Limb* a, int n) {
-    constexpr Limb kInv3 = 0xAAAAAAAAAAAAAAABull;  // 3 * kInv3 == 1 mod 2^64
-    Limb c = 0;
+// a[0:n) /= d in place for a d dividing B - 1 (3 and 5 here), a a
+// multiple of d; dbm1 = (B - 1) / d. With a = d q, a dbm1 = q (B - 1) =
+// q B - q, so the limbs of q are the running differences of the partial
+// sums of the products a[i] dbm1 taken negatively: q_i = q_(i-1) -
+// hi(a[i-1] dbm1) - borrow - lo(a[i] dbm1), the borrow that of the
+// previous subtraction of a low half. The chain from one limb to the next
+// is a sub and an sbb (the products are independent of it), where Hensel
+// division by the inverse of d chained a multiplication and the high half
+// of another: about a quarter of the time.
+void divexact_dbm1(Limb* a, int n, Limb dbm1) {
+    Limb h = 0;
     for (int i = 0; i < n; ++i) {
-        Limb x = a[i];
-        Limb s = x - c;
-        c = x < c;
-        Limb q = s * kInv3;
-        a[i] = q;
-        c += Limb((u128(q) * 3) >> 64);
+        u128 p = u128(a[i]) * dbm1;
+        unsigned long long x;
+        unsigned char b = _subborrow_u64(0, h, Limb(p), &x);
+        a[i] = x;
+        _subborrow_u64(b, x, Limb(p >> 64), &x);
+        h = x;
     }
 }
+inline void divexact3(Limb* a, int n) { divexact_dbm1(a, n, ~Limb(0) / 3); }
+inline void divexact5(Limb* a, int n) { divexact_dbm1(a, n, ~Limb(0) / 5); }
 
 // r = x + y or x - y (sign negative means y stands for -y), x, y, r of w
 // limbs; the result is known to be non-negative.
@@ -669,20 +683,6 @@ void toom3(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
 }
 
 // ---- Toom-4 (large operands) ------------------------------------------------------
-
-// a[0:n) /= d in place for an odd d with dinv = d^-1 mod 2^64; a must be a
-// multiple of d (Hensel division, as divexact3).
-void divexact_1(Limb* a, int n, Limb d, Limb dinv) {
-    Limb c = 0;
-    for (int i = 0; i < n; ++i) {
-        Limb x = a[i];
-        Limb s = x - c;
-        c = x < c;
-        Limb q = s * dinv;
-        a[i] = q;
-        c += Limb((u128(q) * d) >> 64);
-    }
-}
 
 // e[0:k+1) = x(2) and f[0:k+1) = |x(-2)| for x = x0 + x1 X + x2 X^2 + x3 X^3
 // (k-limb pieces, x3 of s limbs), t a temporary of k + 1 limbs; returns
@@ -831,11 +831,10 @@ void toom4(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
     lsub_n(tmp, tmp, vh, w);
     divexact3(tmp, w);
     // c5 in vm2, c1 in vh.
-    constexpr Limb kInv5 = 0xCCCCCCCCCCCCCCCDull;  // 5 * kInv5 == 1 mod 2^64
     lsub_n(vm2, vm2, tmp, w);
-    divexact_1(vm2, w, 5, kInv5);
+    divexact5(vm2, w);
     lsub_n(vh, vh, tmp, w);
-    divexact_1(vh, w, 5, kInv5);
+    divexact5(vh, w);
 
     lzero(r + 2 * k, 4 * k);
     add_at(r, total, k, vh, w);

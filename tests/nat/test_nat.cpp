@@ -487,12 +487,27 @@ TEST(NatMul, SquareBasecaseEveryLimbLength) {
             if (HasFatalFailure()) return;
         }
     }
+    // The square basecase itself at every length to 64 limbs (the
+    // straight-line rows, then each entry of the looped triangle, which
+    // products reach only above the Karatsuba cut-over), against the
+    // product rows of a times a.
+    for (int n = 1; n <= 64; ++n) {
+        std::vector<nat_limbs::Limb> ones(n, ~0ull), top(n, 0), rnd(n), sq(2 * n), prod(2 * n);
+        top[n - 1] = 1ull << 63;
+        for (auto& l : rnd) l = test_rng()();
+        for (const auto& a : {ones, top, rnd}) {
+            nat_limbs::sqr_basecase(sq.data(), a.data(), n);
+            nat_limbs::mul_basecase(prod.data(), a.data(), n, a.data(), n);
+            ASSERT_EQ(sq, prod) << n << " limbs";
+        }
+    }
 }
 
 TEST(NatMul, BasecaseRowsEveryLimbLength) {
-    // The basecase product's rows: every row length 1..40 limbs (each n % 4
-    // entry of the four-limb row body) times 1..12 limbs (odd and even row
-    // counts), both ways round, on limbs of all ones (the longest carry runs
+    // The basecase product's rows: every row length 1..56 limbs (each
+    // straight-line row length, then each n % 8 entry of the looped row
+    // body) times 1..12 limbs (odd and even row counts) and times its own
+    // length, both ways round, on limbs of all ones (the longest carry runs
     // on both flag chains), a top bit over zeros in every limb, ones over
     // 0x8000 limbs, and random Digits.
     auto limbs = [](int n, int kind) {
@@ -507,8 +522,9 @@ TEST(NatMul, BasecaseRowsEveryLimbLength) {
         a.back() |= 1;
         return a;
     };
-    for (int m = 1; m <= 40; ++m) {
-        for (int n = 1; n <= 12; ++n) {
+    for (int m = 1; m <= 56; ++m) {
+        for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, m - 1, m}) {
+            if (n < 1 || n > m) continue;
             for (int k = 0; k < 3; ++k) {
                 Num a = limbs(m, k), b = limbs(n, k);
                 check_mul(a, b, false);

@@ -175,6 +175,44 @@ TEST(NatToom4, AroundItsCutOvers) {
     }
 }
 
+// The element-wise add and subtract the products' linear passes run on:
+// every length to 40 limbs (each entry step of the eight-limb body, one to
+// five passes) and some longer ones, on carry and borrow runs through every
+// limb (all ones plus one, zero minus one), all ones on both sides and
+// random limbs, in place on either operand and into a third area, against
+// the reference sum and difference with the carry (borrow) as the top limb.
+TEST(NatLimbLoops, AddAndSubtractEveryLength) {
+    std::vector<int> lengths;
+    for (int n = 0; n <= 40; ++n) lengths.push_back(n);
+    for (int n : {63, 64, 65, 127, 255}) lengths.push_back(n);
+    for (int n : lengths) {
+        for (int kind = 0; kind < 4; ++kind) {
+            Limbs a = operand(n, kind == 3 ? 0 : 4), b = kind == 0 ? Limbs(n, 0) : operand(n, kind == 2 ? 4 : 1);
+            if (kind == 0 && n > 0) b[0] = 1;
+            Num an = num_of(a.data(), n), bn = num_of(b.data(), n);
+            for (int place = 0; place < 3; ++place) {
+                for (bool sub : {false, true}) {
+                    Limbs r = guarded_limbs(n), x = a, y = b;
+                    Limb* rp = place == 0 ? r.data() + kLimbGuard : place == 1 ? x.data() : y.data();
+                    Limb c = sub ? nat_limbs::lsub_n(rp, x.data(), y.data(), n)
+                                 : nat_limbs::ladd_n(rp, x.data(), y.data(), n);
+                    ASSERT_TRUE(limb_canaries_ok(r)) << "n=" << n;
+                    Num got = num_of(rp, n);
+                    if (sub) {
+                        // a - b + c B^n is the difference taken mod B^n.
+                        Num want = c ? ref_sub(ref_add(an, ref_shl(Num{1}, 64L * n)), bn) : ref_sub(an, bn);
+                        ASSERT_EQ(c, Limb(ref_cmp(an, bn) < 0)) << "n=" << n << " kind " << kind;
+                        ASSERT_EQ(ref_hex(got), ref_hex(ref_norm(want))) << "n=" << n << " kind " << kind;
+                    } else {
+                        ASSERT_EQ(ref_hex(ref_add(got, c ? ref_shl(Num{1}, 64L * n) : Num{})), ref_hex(ref_add(an, bn)))
+                            << "n=" << n << " kind " << kind << " place " << place;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // -m^-1 mod B^n, limb by limb (Hensel), as the fixture for REDC.
 Limbs neg_inverse(const Limbs& m) {
     int n = int(m.size());
