@@ -286,6 +286,7 @@ Limb lsubmul_1(Limb* r, const Limb* a, int n, Limb b) {
 // only when r == a (walks downward).
 Limb llshift(Limb* r, const Limb* a, int n, int s) {
     Limb out = a[n - 1] >> (64 - s);
+#pragma GCC unroll 4
     for (int i = n - 1; i > 0; --i) r[i] = (a[i] << s) | (a[i - 1] >> (64 - s));
     r[0] = a[0] << s;
     return out;
@@ -293,6 +294,7 @@ Limb llshift(Limb* r, const Limb* a, int n, int s) {
 
 // r[0:n) = a >> s, 0 < s < 64 (walks upward, r <= a allowed).
 void lrshift(Limb* r, const Limb* a, int n, int s) {
+#pragma GCC unroll 4
     for (int i = 0; i < n - 1; ++i) r[i] = (a[i] >> s) | (a[i + 1] << (64 - s));
     r[n - 1] = a[n - 1] >> s;
 }
@@ -472,51 +474,121 @@ void mul_n(Limb* r, const Limb* a, const Limb* b, int n);
 void sqr_n(Limb* r, const Limb* a, int n);
 void lmul(Limb* r, const Limb* a, int an, const Limb* b, int bn);
 
+// The first pass of Karatsuba's recombination (below): with A0, A1, B0 the
+// limbs r[0:l), r[l:2l), r[2l:3l), t = A1 + B0 goes to r[2l:3l) and A0 + t
+// to r[l:2l), both sums in one pass on two carry chains (adcx for t, adox
+// for A0 + t), eight limbs per pass entered part-way as in addsub_n. The
+// carries out come back in *ct and *clo.
+void kara_fold_adx(Limb* r, long l, unsigned char* ct, unsigned char* clo) {
+    Limb* p0 = r;
+    Limb* p1 = r + l;
+    Limb* p2 = r + 2 * l;
+    long q = (l + 7) / 8, j = (8 - l % 8) % 8;
+    Limb t;
+    unsigned char c, o;
+#define QALDOR_FOLD_STEP(off)                                                                       \
+    "mov " off "(%[p1]), %[t]\n\t"                                                                  \
+    "adcx " off "(%[p2]), %[t]\n\t"                                                                 \
+    "mov %[t], " off "(%[p2])\n\t"                                                                  \
+    "adox " off "(%[p0]), %[t]\n\t"                                                                 \
+    "mov %[t], " off "(%[p1])\n\t"
+    __asm__ volatile(
+        "lea (,%[j],8), %[t]\n\t"
+        "sub %[t], %[p0]\n\t"
+        "sub %[t], %[p1]\n\t"
+        "sub %[t], %[p2]\n\t"
+        "lea 20f(%%rip), %[t]\n\t"
+        "movslq (%[t],%[j],4), %[j]\n\t"
+        "add %[t], %[j]\n\t"
+        "xor %k[t], %k[t]\n\t"  // clears CF and OF
+        "notrack jmp *%[j]\n\t"
+        ".p2align 2\n"
+        "20:\n\t"
+        ".long 30f-20b, 31f-20b, 32f-20b, 33f-20b, 34f-20b, 35f-20b, 36f-20b, 37f-20b\n\t"
+        ".p2align 4\n"
+        "30:\n\t" QALDOR_FOLD_STEP("") "31:\n\t" QALDOR_FOLD_STEP("8")
+        "32:\n\t" QALDOR_FOLD_STEP("16") "33:\n\t" QALDOR_FOLD_STEP("24")
+        "34:\n\t" QALDOR_FOLD_STEP("32") "35:\n\t" QALDOR_FOLD_STEP("40")
+        "36:\n\t" QALDOR_FOLD_STEP("48") "37:\n\t" QALDOR_FOLD_STEP("56")
+        "lea 64(%[p0]), %[p0]\n\t"
+        "lea 64(%[p1]), %[p1]\n\t"
+        "lea 64(%[p2]), %[p2]\n\t"
+        "lea -1(%[q]), %[q]\n\t"
+        "jrcxz 4f\n\t"
+        "jmp 30b\n"
+        "4:\n\t"
+        "setc %[c]\n\t"
+        "seto %[o]\n\t"
+        : [p0] "+r"(p0), [p1] "+r"(p1), [p2] "+r"(p2), [q] "+c"(q), [j] "+r"(j), [t] "=&r"(t), [c] "=r"(c),
+          [o] "=r"(o)
+        :
+        : "cc", "memory");
+#undef QALDOR_FOLD_STEP
+    *ct = c;
+    *clo = o;
+}
+
+// Karatsuba's recombination, r = z0 + (z0 + z2 -+ m) B^l + z2 B^2l with
+// z0 = r[0:2l) (limbs A0, A1 of l each) and z2 = r[2l:2l+2s) (B0 of l
+// limbs, B1 of 2s - l, s <= l), m of 2l limbs subtracted (added when
+// m_negative). The middle term lands on r[l:3l): its low half there is
+// A1 + A0 + B0 and its high half B0 + A1 + B1 (with B1 staying where it
+// is, as part of z2 B^2l), so t = A1 + B0 is summed once and serves both:
+// passes over l, 2s - l and 2l limbs instead of three over 2l and one over
+// 2l + 1. The carries land at r[2l] and r[3l]; the one out of the top is
+// zero (the product fits 2l + 2s limbs).
+void kara_combine(Limb* r, const Limb* m, bool m_negative, int l, int s) {
+    unsigned char ct, clo;
+    if (have_adx()) {
+        kara_fold_adx(r, l, &ct, &clo);
+    } else {
+        ct = ladd_n(r + 2 * l, r + l, r + 2 * l, l);
+        clo = ladd_n(r + l, r + 2 * l, r, l);
+    }
+    const int b1 = 2 * s - l;  // B1's limbs
+    Limb chi = ladd_n(r + 2 * l, r + 2 * l, r + 3 * l, b1);
+    chi = ladd_1(r + 2 * l + b1, r + 2 * l + b1, l - b1, chi);
+    Limb top = Limb(ct) + chi;  // into r[3l]
+    top += ladd_1(r + 2 * l, r + 2 * l, l, Limb(ct) + clo);
+    // r[l:3l) + top B^2l is now z0 + z2 + A1 + B0 B^l, at least m (the
+    // middle term is not negative), so taking m off leaves top >= 0.
+    if (m_negative) top += ladd_n(r + l, r + l, m, 2 * l);
+    else top -= lsub_n(r + l, r + l, m, 2 * l);
+    ladd_1(r + 3 * l, r + 3 * l, b1, top);
+}
+
 // Karatsuba, subtractive form. With a = a1 B^l + a0, b = b1 B^l + b0
-// (l = n/2 low limbs, h = n - l high limbs):
+// (l = ceil(n/2) low limbs, s = n - l high limbs):
 //   1. r[0:2l) = a0 b0, r[2l:2n) = a1 b1;
-//   2. m = |a1 - a0| |b1 - b0|, with sign s;
-//   3. mid = a0 b0 + a1 b1 - s m = a0 b1 + a1 b0, in 2h + 1 limbs;
-//   4. r[l:2n) += mid.
-// Room: mid <= 2 * B^(2h) fits 2h + 1 limbs, and r + l has 2n - l = l + 2h
-// >= 2h + 1 limbs, so the carry out of step 4 stays inside r (the product
-// fits 2n limbs). The differences are taken straight from the halves (no
-// zero-extended copies) and mid is summed into its own room in one pass.
+//   2. m = |a0 - a1| |b0 - b1|, with sign s;
+//   3. r[l:2n) += a0 b0 + a1 b1 - s m = a0 b1 + a1 b0 (kara_combine).
+// The differences are taken straight from the halves (no zero-extended
+// copies).
 void kara_mul(Limb* r, const Limb* a, const Limb* b, int n) {
-    int l = n / 2, h = n - l;
+    int l = n - n / 2, s = n / 2;
     mul_n(r, a, b, l);
-    mul_n(r + 2 * l, a + l, b + l, h);
+    mul_n(r + 2 * l, a + l, b + l, s);
     std::size_t mark = arena_top;
-    Limb* da = take(h);
-    Limb* db = take(h);
-    Limb* m = take(2 * h);
-    Limb* mid = take(2 * h + 1);
-    bool neg = abs_diff_hl(da, a + l, h, a, l) != abs_diff_hl(db, b + l, h, b, l);
-    mul_n(m, da, db, h);
-    // mid = a1 b1 + a0 b0
-    mid[2 * h] = ladd_1(mid + 2 * l, r + 4 * l, 2 * h - 2 * l, ladd_n(mid, r + 2 * l, r, 2 * l));
-    if (neg) mid[2 * h] += ladd_n(mid, mid, m, 2 * h);
-    else mid[2 * h] -= lsub_n(mid, mid, m, 2 * h);
-    Limb c = ladd_n(r + l, r + l, mid, 2 * h + 1);
-    ladd_1(r + l + 2 * h + 1, r + l + 2 * h + 1, 2 * n - l - 2 * h - 1, c);
+    Limb* da = take(l);
+    Limb* db = take(l);
+    Limb* m = take(2 * l);
+    bool neg = abs_diff_hl(da, a, l, a + l, s) != abs_diff_hl(db, b, l, b + l, s);
+    mul_n(m, da, db, l);
+    kara_combine(r, m, neg, l, s);
     arena_top = mark;
 }
 
-// The same plan for a^2: m = (a1 - a0)^2 is never negative.
+// The same plan for a^2: m = (a0 - a1)^2 is never negative.
 void kara_sqr(Limb* r, const Limb* a, int n) {
-    int l = n / 2, h = n - l;
+    int l = n - n / 2, s = n / 2;
     sqr_n(r, a, l);
-    sqr_n(r + 2 * l, a + l, h);
+    sqr_n(r + 2 * l, a + l, s);
     std::size_t mark = arena_top;
-    Limb* da = take(h);
-    Limb* m = take(2 * h);
-    Limb* mid = take(2 * h + 1);
-    abs_diff_hl(da, a + l, h, a, l);
-    sqr_n(m, da, h);
-    mid[2 * h] = ladd_1(mid + 2 * l, r + 4 * l, 2 * h - 2 * l, ladd_n(mid, r + 2 * l, r, 2 * l));
-    mid[2 * h] -= lsub_n(mid, mid, m, 2 * h);
-    Limb c = ladd_n(r + l, r + l, mid, 2 * h + 1);
-    ladd_1(r + l + 2 * h + 1, r + l + 2 * h + 1, 2 * n - l - 2 * h - 1, c);
+    Limb* da = take(l);
+    Limb* m = take(2 * l);
+    abs_diff_hl(da, a, l, a + l, s);
+    sqr_n(m, da, l);
+    kara_combine(r, m, false, l, s);
     arena_top = mark;
 }
 
@@ -531,6 +603,7 @@ void kara_sqr(Limb* r, const Limb* a, int n) {
 // of another: about a quarter of the time.
 void divexact_dbm1(Limb* a, int n, Limb dbm1) {
     Limb h = 0;
+#pragma GCC unroll 4
     for (int i = 0; i < n; ++i) {
         u128 p = u128(a[i]) * dbm1;
         unsigned long long x;

@@ -213,6 +213,23 @@ TEST(NatLimbLoops, AddAndSubtractEveryLength) {
     }
 }
 
+// Karatsuba on every length from its cut-overs on for 17 limbs, so that the
+// halves' lengths take every residue mod 8 (each entry step of the
+// recombination's first pass) with odd and even n, on the operand kinds
+// above (all ones, 0x8000 over zeros, B^(n/2), random) in pairs.
+TEST(NatKaratsuba, EveryHalfLengthPastItsCutOvers) {
+    for (int c : {nat_limbs::kKaratsubaLimbs, nat_limbs::kKaratsubaSqrLimbs}) {
+        for (int n = c; n < c + 17; ++n) {
+            for (int kind = 0; kind < 8; ++kind) {
+                Limbs a = operand(n, kind);
+                check_limb_product(a, operand(n, (kind + 4) % 8), false);
+                check_limb_product(a, a, true);
+                if (HasFatalFailure()) return;
+            }
+        }
+    }
+}
+
 // -m^-1 mod B^n, limb by limb (Hensel), as the fixture for REDC.
 Limbs neg_inverse(const Limbs& m) {
     int n = int(m.size());
