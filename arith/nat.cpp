@@ -749,7 +749,6 @@ int nat_divmod(Digit* x, int m, const Digit* y, int n, Digit* q, int& r, Digit* 
         return qn;
     }
     int qn = div_digits(x, m, y, n, qd, x, &rn);
-    nat_fill(x + rn, m - rn, 0);
     r = rn;
     return qn;
 }

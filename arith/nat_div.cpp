@@ -2,6 +2,10 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+#include <array>
+#include <utility>
+
 #include "arith/nat_limbs.h"
 
 namespace nat_limbs {
@@ -33,47 +37,208 @@ Limb ldivrem_1(Limb* q, const Limb* a, int n, Limb d) {
     return r;
 }
 
-// Schoolbook division (Knuth's Algorithm D) in place on a normalised
-// divisor: u[0:un) by v[0:dn), dn >= 2, the top bit of v set, un >= dn, inv
-// the reciprocal of v's top limb. q[0:un-dn) gets the quotient below
-// B^(un-dn) and the returned limb (0 or 1) its top; u[0:dn) keeps the
-// remainder and u[dn:un) is cleared. Departures from the book: the trial
-// quotient comes from a preinverted 2-by-1 division, and the add-back step
-// runs at most once because the two-limb refinement leaves qhat at most
-// one too large.
-Limb sb_div_qr(Limb* q, Limb* u, int un, const Limb* v, int dn, Limb inv) {
+// The reciprocal of a normalised two-limb divisor (d1 d0), d1's top bit set:
+// floor((B^3 - 1) / (d1 B + d0)) - B, from v = reciprocal(d1) (Moller and
+// Granlund, algorithm 6): v is the reciprocal of d1 B + (B - 1) or up to
+// three more, and the two corrections bring it down to that of d1 B + d0.
+Limb reciprocal_3by2(Limb d1, Limb d0) {
+    Limb v = reciprocal(d1);
+    Limb p = d1 * v + d0;
+    if (p < d0) {  // the carry out of d1 v + d0
+        --v;
+        if (p >= d1) {
+            --v;
+            p -= d1;
+        }
+        p -= d1;
+    }
+    u128 t = u128(d0) * v;
+    Limb t1 = Limb(t >> 64), t0 = Limb(t);
+    p += t1;
+    if (p < t1) {
+        --v;
+        if (p > d1 || (p == d1 && t0 >= d0)) --v;
+    }
+    return v;
+}
+
+namespace {
+
+// (u2 u1 u0) by the normalised (d1 d0) with v = reciprocal_3by2(d1, d0),
+// (u2 u1) < (d1 d0): returns the quotient limb, the remainder in (r1 r0)
+// (Moller and Granlund, algorithm 5). In assembly because the compiler
+// passes the two-limb values through the stack, which lies on the
+// schoolbook loop's critical path; the first correction (taken about half
+// the time) is done with a mask, the second (rare) with a branch.
+[[gnu::always_inline]] inline Limb div_3by2(Limb& r1, Limb& r0, Limb u2, Limb u1, Limb u0, Limb d1, Limb d0, Limb v) {
+    Limb q0, q1, m, hi;
+    __asm__(
+        "mul %[u2]\n\t"  // v u2
+        "add %[u1], %%rax\n\t"
+        "adc %[u2], %%rdx\n\t"  // (q1 q0) = v u2 + (u2 u1)
+        "mov %%rax, %[q0]\n\t"
+        "mov %%rdx, %[q1]\n\t"
+        "imul %[d1], %%rdx\n\t"
+        "sub %%rdx, %[u1]\n\t"  // u1 - q1 d1
+        "sub %[d0], %[u0]\n\t"
+        "sbb %[d1], %[u1]\n\t"  // (u1 - q1 d1, u0) - (d1 d0)
+        "mov %[d0], %%rax\n\t"
+        "mul %[q1]\n\t"
+        "sub %%rax, %[u0]\n\t"
+        "sbb %%rdx, %[u1]\n\t"  // - d0 q1
+        "cmp %[q0], %[u1]\n\t"
+        "sbb %[m], %[m]\n\t"  // m = -(r1 < q0)
+        "sub %[m], %[q1]\n\t"  // q1 + 1, less one when r1 >= q0
+        "not %[m]\n\t"
+        "mov %[d0], %%rax\n\t"
+        "and %[m], %%rax\n\t"
+        "and %[d1], %[m]\n\t"
+        "add %%rax, %[u0]\n\t"
+        "adc %[m], %[u1]\n\t"  // and (r1 r0) + (d1 d0) then
+        : [u1] "+&r"(u1), [u0] "+&r"(u0), [q0] "=&r"(q0), [q1] "=&r"(q1), [m] "=&r"(m), "+a"(v), "=&d"(hi)
+        : [u2] "r"(u2), [d1] "r"(d1), [d0] "r"(d0)
+        : "cc");
+    if (u1 >= d1) [[unlikely]] {
+        if (u1 > d1 || u0 >= d0) {
+            ++q1;
+            u128 r = ((u128(u1) << 64) | u0) - ((u128(d1) << 64) | d0);
+            u1 = Limb(r >> 64);
+            u0 = Limb(r);
+        }
+    }
+    r1 = u1;
+    r0 = u0;
+    return q1;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(QALDOR_NO_ADX)
+#define QALDOR_SUBMUL_ROWS 1
+
+// Divisor lengths (limbs) with a schoolbook loop of their own, whose rows are
+// unrolled by the assembler: every length below the recursive division's
+// cut-over (the halves it divides by are shorter too), with room for a
+// retuned cut-over.
+constexpr int kSbRowLimbs = 32;
+
+// (r1 r0 r[0:L)) -= a[0:L) b, r1 and r0 in registers; returns the borrow
+// out of r1. One limb is mulx and the high half of the previous product
+// added on OF (adox), then r + ~x + 1 on CF (adcx, started by stc), as in the
+// looped submul_4q_adx, but unrolled over the whole row (no loop control
+// between the limbs), and the borrow limb goes straight into r0 and r1 on
+// the same chains.
+template <int L>
+inline bool submul_row(Limb* r, const Limb* a, Limb b, Limb& r1, Limb& r0) {
+    Limb lo, hi, prev;
+    bool borrow;
+    __asm__ volatile(
+        "xor %k[prev], %k[prev]\n\t"
+        "stc\n\t"
+        ".set qj, 0\n\t"
+        ".rept %c[n]\n\t"
+        "mulx 8*qj(%[a]), %[lo], %[hi]\n\t"
+        "adox %[prev], %[lo]\n\t"
+        "not %[lo]\n\t"
+        "adcx 8*qj(%[r]), %[lo]\n\t"
+        "mov %[lo], 8*qj(%[r])\n\t"
+        "mov %[hi], %[prev]\n\t"
+        ".set qj, qj+1\n\t"
+        ".endr\n\t"
+        "mov $0, %k[lo]\n\t"
+        "adox %[lo], %[prev]\n\t"
+        "not %[prev]\n\t"
+        "adcx %[prev], %[r0]\n\t"
+        "mov $-1, %[lo]\n\t"
+        "adcx %[lo], %[r1]\n\t"
+        : [prev] "=&r"(prev), [lo] "=&r"(lo), [hi] "=&r"(hi), [r0] "+&r"(r0), [r1] "+&r"(r1), "=@ccnc"(borrow)
+        : [r] "r"(r), [a] "r"(a), [n] "i"(L), "d"(b)
+        : "memory");
+    return borrow;
+}
+#endif
+
+// (r1 r0 w[0:dn-2)) -= qj v[0:dn-2); returns the borrow out of r1.
+template <int DN>
+inline bool sb_row(Limb* w, const Limb* v, int dn, Limb qj, Limb& r1, Limb& r0) {
+#ifdef QALDOR_SUBMUL_ROWS
+    if constexpr (DN > 2) return submul_row<DN - 2>(w, v, qj, r1, r0);
+#endif
+    if constexpr (DN == 2) return false;
+    Limb cy = lsubmul_1(w, v, dn - 2, qj);
+    Limb b0 = r0 < cy;
+    r0 -= cy;
+    Limb b1 = r1 < b0;
+    r1 -= b0;
+    return b1;
+}
+
+// Schoolbook division (Knuth's Algorithm D) of u[0:un) by the normalised
+// v[0:dn), for sb_div_qr below; DN > 0 fixes dn at DN and subtracts with
+// the unrolled row of that length. Departures from the book, as in GMP's
+// schoolbook division: the trial quotient and the top two limbs of the
+// partial remainder come from one 3-by-2 division by v's top two limbs,
+// which is at most one too large, so the row subtracts q v[0:dn-2) only,
+// its borrow comes off those two limbs and the add-back runs at most once.
+// The top two limbs of the window stay in registers from one step to the next.
+template <int DN>
+Limb sb_div_loop(Limb* q, Limb* u, int un, const Limb* v, int dn, Limb dinv) {
+    if constexpr (DN > 0) dn = DN;
     const int qn = un - dn;
     Limb qh = lcmp(u + qn, dn, v, dn) >= 0;
     if (qh) lsub_n(u + qn, u + qn, v, dn);
     const Limb d1 = v[dn - 1], d0 = v[dn - 2];
+    Limb n2 = u[un - 1], n1 = u[un - 2];
     for (int j = qn - 1; j >= 0; --j) {
-        Limb u2 = u[j + dn], u1 = u[j + dn - 1], u0 = u[j + dn - 2];
-        Limb qhat, rhat;
-        bool rhat_big = false;
-        if (u2 >= d1) {  // only u2 == d1 is possible
-            qhat = ~Limb(0);
-            rhat = u1 + d1;
-            rhat_big = rhat < d1;
+        Limb* w = u + j;
+        Limb qj;
+        if (n2 == d1 && n1 == d0) [[unlikely]] {
+            // (n2 n1) equal to v's top is outside the 3-by-2 division's range;
+            // the quotient limb is then exactly B - 1 (the window is below
+            // B v and at least (B - 1) v).
+            qj = ~Limb(0);
+            lsubmul_1(w, v, dn, qj);
+            n2 = w[dn - 1];
+            n1 = w[dn - 2];
         } else {
-            qhat = div_2by1(rhat, u2, u1, d1, inv);
+            qj = div_3by2(n2, n1, n2, n1, w[dn - 2], d1, d0, dinv);
+            if (sb_row<DN>(w, v, dn, qj, n2, n1)) [[unlikely]] {
+                // Rare: the estimate was one too large (tests force it with
+                // divisors whose lower limbs are large, e.g. runs of 0xFFFF).
+                --qj;
+                w[dn - 2] = n1;
+                n2 += d1 + ladd_n(w, w, v, dn - 1);
+                n1 = w[dn - 2];
+            }
+            w[dn - 2] = n1;
+            w[dn - 1] = n2;
         }
-        while (!rhat_big && u128(qhat) * d0 > ((u128(rhat) << 64) | u0)) {
-            --qhat;
-            rhat += d1;
-            rhat_big = rhat < d1;
-        }
-        Limb borrow = lsubmul_1(u + j, v, dn, qhat);
-        Limb top = u[j + dn];
-        u[j + dn] = top - borrow;
-        if (top < borrow) {
-            // Rare: the estimate was one too large (tests force it with divisors
-            // whose second limb is large, e.g. top Digits 0x8000 / 0xFFFF runs).
-            --qhat;
-            u[j + dn] += ladd_n(u + j, u + j, v, dn);
-        }
-        q[j] = qhat;
+        w[dn] = 0;
+        q[j] = qj;
     }
     return qh;
+}
+
+using SbDivFn = Limb (*)(Limb*, Limb*, int, const Limb*, int, Limb);
+
+#ifdef QALDOR_SUBMUL_ROWS
+template <std::size_t... I>
+constexpr std::array<SbDivFn, sizeof...(I)> sb_div_table(std::index_sequence<I...>) {
+    return {&sb_div_loop<(I < 2 ? 0 : int(I))>...};
+}
+constexpr std::array<SbDivFn, kSbRowLimbs + 1> kSbDiv = sb_div_table(std::make_index_sequence<kSbRowLimbs + 1>());
+#endif
+
+}  // namespace
+
+// Schoolbook division in place on a normalised divisor: u[0:un) by
+// v[0:dn), dn >= 2, the top bit of v set, un >= dn, dinv =
+// reciprocal_3by2(v[dn-1], v[dn-2]). q[0:un-dn) gets the quotient below
+// B^(un-dn) and the returned limb (0 or 1) its top; u[0:dn) keeps the
+// remainder and u[dn:un) is cleared.
+Limb sb_div_qr(Limb* q, Limb* u, int un, const Limb* v, int dn, Limb dinv) {
+#ifdef QALDOR_SUBMUL_ROWS
+    if (dn <= kSbRowLimbs && have_adx()) return kSbDiv[dn](q, u, un, v, dn, dinv);
+#endif
+    return sb_div_loop<0>(q, u, un, v, dn, dinv);
 }
 
 // Recursive division in the manner of Burnikel and Ziegler: u[0:2n) by the
@@ -85,11 +250,11 @@ Limb sb_div_qr(Limb* q, Limb* u, int un, const Limb* v, int dn, Limb inv) {
 // most two too large (v is normalised), so the add-back loop runs at most
 // twice. Cost: two recursive calls and two half-size products, about
 // 2 M(n/2) log n.
-Limb dc_div_qr_n(Limb* q, Limb* u, const Limb* v, int n, Limb inv, Limb* tmp) {
+Limb dc_div_qr_n(Limb* q, Limb* u, const Limb* v, int n, Limb dinv, Limb* tmp) {
     const int lo = n / 2, hi = n - lo;
     // High half of the quotient: u[2lo:2n) by v[lo:n).
-    Limb qh = hi < kDivDcLimbs ? sb_div_qr(q + lo, u + 2 * lo, 2 * hi, v + lo, hi, inv)
-                               : dc_div_qr_n(q + lo, u + 2 * lo, v + lo, hi, inv, tmp);
+    Limb qh = hi < kDivDcLimbs ? sb_div_qr(q + lo, u + 2 * lo, 2 * hi, v + lo, hi, dinv)
+                               : dc_div_qr_n(q + lo, u + 2 * lo, v + lo, hi, dinv, tmp);
     // u[lo:lo+n) -= (qh B^hi + q[lo:n)) * v[0:lo).
     lmul(tmp, q + lo, hi, v, lo);
     Limb cy = lsub_n(u + lo, u + lo, tmp, n);
@@ -102,7 +267,7 @@ Limb dc_div_qr_n(Limb* q, Limb* u, const Limb* v, int n, Limb inv, Limb* tmp) {
     // below v, so the low quotient is below B^lo and a borrow out of q[0:lo)
     // in the add-back loop cancels ql.
     Limb ql =
-        lo < kDivDcLimbs ? sb_div_qr(q, u + hi, 2 * lo, v + hi, lo, inv) : dc_div_qr_n(q, u + hi, v + hi, lo, inv, tmp);
+        lo < kDivDcLimbs ? sb_div_qr(q, u + hi, 2 * lo, v + hi, lo, dinv) : dc_div_qr_n(q, u + hi, v + hi, lo, dinv, tmp);
     lmul(tmp, v, hi, q, lo);
     cy = lsub_n(u, u, tmp, n);
     if (ql) cy += lsub_n(u + lo, u + lo, v, hi);
@@ -119,17 +284,17 @@ Limb dc_div_qr_n(Limb* q, Limb* u, const Limb* v, int n, Limb inv, Limb* tmp) {
 // out of the top 2qn limbs of u by the top qn limbs of v and corrected by
 // the product with the rest of v; a longer one is produced in blocks of dn
 // limbs from the top, each a 2dn-by-dn recursive division (the short top
-// block first). Arena use: dn limbs here plus the products' temporaries.
-Limb div_qr_norm(Limb* q, Limb* u, int un, const Limb* v, int dn) {
-    const Limb inv = reciprocal(v[dn - 1]);
+// block first). dinv = reciprocal_3by2(v[dn-1], v[dn-2]). Arena use: dn
+// limbs here plus the products' temporaries.
+Limb div_qr_norm(Limb* q, Limb* u, int un, const Limb* v, int dn, Limb dinv) {
     const int qn = un - dn;
-    if (dn < kDivDcLimbs || qn < kDivDcLimbs) return sb_div_qr(q, u, un, v, dn, inv);
+    if (dn < kDivDcLimbs || qn < kDivDcLimbs) return sb_div_qr(q, u, un, v, dn, dinv);
     std::size_t mark = arena_top;
     Limb* tmp = take(dn);
     Limb qh;
     if (qn < dn) {
         const int vl = dn - qn;
-        qh = dc_div_qr_n(q, u + vl, v + vl, qn, inv, tmp);
+        qh = dc_div_qr_n(q, u + vl, v + vl, qn, dinv, tmp);
         // u[0:dn) = remainder B^vl + low limbs; subtract (qh B^qn + q) v[0:vl).
         lmul(tmp, q, qn, v, vl);
         Limb cy = lsub_n(u, u, tmp, dn);
@@ -142,9 +307,9 @@ Limb div_qr_norm(Limb* q, Limb* u, int un, const Limb* v, int dn) {
         int b = qn % dn;
         if (b == 0) b = dn;
         int k = qn - b;
-        qh = b == dn ? dc_div_qr_n(q + k, u + k, v, dn, inv, tmp) : div_qr_norm(q + k, u + k, dn + b, v, dn);
+        qh = b == dn ? dc_div_qr_n(q + k, u + k, v, dn, dinv, tmp) : div_qr_norm(q + k, u + k, dn + b, v, dn, dinv);
         // Every further block has the remainder (below v) as its top half.
-        for (k -= dn; k >= 0; k -= dn) dc_div_qr_n(q + k, u + k, v, dn, inv, tmp);
+        for (k -= dn; k >= 0; k -= dn) dc_div_qr_n(q + k, u + k, v, dn, dinv, tmp);
     }
     arena_top = mark;
     return qh;
@@ -171,7 +336,7 @@ void ldivrem(Limb* q, Limb* r, const Limb* a, int an, const Limb* d, int dn) {
     }
     // u[an] is below v's top limb, so the quotient's top limb is 0.
     Limb* qq = q ? q : take(std::size_t(an) - dn + 1);
-    div_qr_norm(qq, u, an + 1, v, dn);
+    div_qr_norm(qq, u, an + 1, v, dn, reciprocal_3by2(v[dn - 1], v[dn - 2]));
     if (r) {
         if (sh) lrshift(r, u, dn, sh);
         else lcopy(r, u, dn);
@@ -290,18 +455,70 @@ int lisqrt(Limb* root, const Limb* a, int an) {
 
 // ---- Digit-level division shared by nat_divmod, nat_mod, nat_div_scaled ----------
 
-// a[0:m) / d[0:n), m >= n >= 1: quotient Digits to q (if q), remainder
-// Digits to rem (if rem, length in *rn); returns the quotient length.
+namespace {
+
+// The top limb of x[0:n) (n >= 1), zero-padded, read without touching x[n].
+inline Limb top_limb(const Digit* x, int n) {
+    if (n >= 4) return load4(x + n - 4) >> (16 * (3 - (n + 3) % 4));
+    Limb t = 0;
+    std::memcpy(&t, x, 2 * std::size_t(n));
+    return t;
+}
+
+// u[0:ceil(n/4)) = the limbs of x[0:n) shifted left by sh (0 <= sh < 64);
+// returns the bits out of the top. The Digits are read as limbs where they
+// lie, in the same pass as the normalising shift (no copy of x first).
+Limb load_shifted(Limb* u, const Digit* x, int n, int sh) {
+    const int top = (n + 3) / 4 - 1;
+    const Limb t = top_limb(x, n);
+    if (sh == 0) {
+        for (int i = 0; i < top; ++i) u[i] = load4(x + 4 * i);
+        u[top] = t;
+        return 0;
+    }
+    Limb prev = 0;
+    for (int i = 0; i < top; ++i) {
+        Limb c = load4(x + 4 * i);
+        u[i] = (c << sh) | (prev >> (64 - sh));
+        prev = c;
+    }
+    u[top] = (t << sh) | (prev >> (64 - sh));
+    return t >> (64 - sh);
+}
+
+}  // namespace
+
+// a[0:m) / d[0:n), m >= n >= 1: quotient Digits to q (if q), remainder to
+// rem (if rem: room m, rem may equal a; length in *rn, rem[*rn:m) cleared);
+// returns the quotient length.
 int div_digits(const Digit* a, int m, const Digit* d, int n, Digit* q, Digit* rem, int* rn) {
     std::size_t mark = arena_top;
-    Limb* al = take((m + 3) / 4);
-    Limb* dl = take((n + 3) / 4);
-    int an = to_limbs(al, a, m), dn = to_limbs(dl, d, n);
-    Limb* ql = take(an - dn + 1);
-    Limb* rl = take(dn);
-    ldivrem(ql, rl, al, an, dl, dn);
+    const int an = (m + 3) / 4, dn = (n + 3) / 4;
+    Limb* u = take(std::size_t(an) + 1);
+    Limb* ql = take(std::size_t(an) - dn + 1);
+    const Limb dtop = top_limb(d, n);
+    int sh = 0;
+    if (dn == 1) {
+        load_shifted(u, a, m, 0);
+        u[0] = ldivrem_1(ql, u, an, dtop);
+    } else {
+        Limb* v = take(dn);
+        sh = std::countl_zero(dtop);
+        load_shifted(v, d, n, sh);
+        // Taken before the dividend is read, so that its divq runs while
+        // the dividend is shifted.
+        const Limb dinv = reciprocal_3by2(v[dn - 1], v[dn - 2]);
+        // u[an] is below v's top limb, so the quotient's top limb is 0.
+        u[an] = load_shifted(u, a, m, sh);
+        div_qr_norm(ql, u, an + 1, v, dn, dinv);
+    }
     int qn = q ? from_limbs(q, ql, an - dn + 1) : limbs_digit_length(ql, an - dn + 1);
-    if (rem) *rn = from_limbs(rem, rl, dn);
+    if (rem) {
+        if (sh) lrshift(u, u, dn, sh);
+        int r = from_limbs(rem, u, dn);
+        std::memset(rem + r, 0, 2 * std::size_t(m - r));
+        *rn = r;
+    }
     arena_top = mark;
     return qn;
 }

@@ -252,7 +252,13 @@ inline int lcmp(const Limb* a, int an, const Limb* b, int bn) {
 // Division of a two-limb number by a normalised limb d (top bit set) with the
 // reciprocal v = floor((2^128 - 1) / d) - 2^64 (Moller and Granlund,
 // "Improved division by invariant integers", algorithm 4). Needs u1 < d.
-inline Limb reciprocal(Limb d) { return Limb(((u128(~d) << 64) | ~Limb(0)) / d); }
+// One divq: ~d < d, so the quotient fits a limb (the 128-by-64 division of
+// the compiler's runtime costs several times as much).
+inline Limb reciprocal(Limb d) {
+    Limb q, r;
+    __asm__("divq %4" : "=a"(q), "=d"(r) : "a"(~Limb(0)), "d"(~d), "rm"(d) : "cc");
+    return q;
+}
 
 inline Limb div_2by1(Limb& rem, Limb u1, Limb u0, Limb d, Limb v) {
     u128 q = u128(v) * u1 + ((u128(u1) << 64) | u0);
@@ -347,6 +353,9 @@ Limb ldivrem_1(Limb* q, const Limb* a, int n, Limb d);
 // an + dn + 2 limbs for the normalised copies, plus about 3 dn for the
 // recursive division's products when dn is above the cut-over.
 void ldivrem(Limb* q, Limb* r, const Limb* a, int an, const Limb* d, int dn);
+// floor((B^3 - 1) / (d1 B + d0)) - B for d1's top bit set: the reciprocal of
+// the schoolbook division's 3-by-2 trial quotients.
+Limb reciprocal_3by2(Limb d1, Limb d0);
 // floor(sqrt(n)) for a 64-bit n.
 std::uint64_t isqrt64(std::uint64_t n);
 // root = floor(sqrt(a)), a normalised, an >= 1; returns the root length.
@@ -355,7 +364,8 @@ int lisqrt(Limb* root, const Limb* a, int an);
 Limb extract64(const Limb* a, int an, long s);
 long lbit_length(const Limb* a, int an);
 // a[0:m) / d[0:n) on Digits, m >= n >= 1: quotient to q (if q), remainder
-// to rem (if rem, length in *rn); returns the quotient length.
+// to rem (if rem: room m, rem may equal a; length in *rn, rem[*rn:m)
+// cleared); returns the quotient length.
 int div_digits(const Digit* a, int m, const Digit* d, int n, Digit* q, Digit* rem, int* rn);
 
 // ---- Greatest common divisor (nat_gcd.cpp) -------------------------------------------

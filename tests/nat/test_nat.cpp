@@ -791,6 +791,70 @@ TEST(NatDiv, RecursivePathsAdversarialDigits) {
     }
 }
 
+// The schoolbook division at every divisor length in limbs up to past the
+// per-length unrolled rows (kSbRowLimbs in nat_div.cpp), every Digit residue
+// over the lengths, with one to more than n quotient limbs: random
+// operands, quotients of all ones with remainders 0 and y - 1, and (y - 1)
+// B^k + low, whose first partial remainder has the divisor's top two limbs
+// (the trial quotient B - 1, outside the 3-by-2 division's range).
+TEST(NatDiv, SchoolbookEveryDivisorLength) {
+    for (int limbs = 1; limbs <= 36; ++limbs) {
+        const int n = 4 * limbs - limbs % 4;
+        for (int pattern = 0; pattern < 3; ++pattern) {
+            Num y = random_num(n, limbs % 4);
+            if (pattern == 1) y = Num(n, 0xFFFF);
+            if (pattern == 2) {
+                std::fill(y.begin(), y.end() - 1, Digit(0xFFFF));
+                y[n - 1] = 0x8000;
+            }
+            for (int qd : {1, 4, 4 * limbs + 1, 4 * limbs + 9}) {
+                Num yq = ref_mul(y, Num(qd, 0xFFFF));
+                const Num xs[] = {random_num(n + qd, 0), yq, ref_add(yq, ref_sub(y, {1})),
+                                  ref_add(ref_shl(ref_sub(y, {1}), 16L * qd), random_num(qd, 0))};
+                for (const Num& x : xs) {
+                    check_divmod({"schoolbook", ref_norm(x), y});
+                    if (HasFatalFailure()) return;
+                }
+            }
+        }
+    }
+}
+
+// The reciprocals of the trial quotients: v = floor((B^2 - 1) / d) - B and
+// v = floor((B^3 - 1) / (d1 B + d0)) - B, checked by their definition
+// (B + v) D <= B^k - 1 < (B + v + 1) D, on the edges of their corrections.
+TEST(NatDiv, Reciprocals) {
+    using nat_limbs::Limb;
+    using u128 = unsigned __int128;
+    std::vector<Limb> tops = {Limb(1) << 63, ~Limb(0), (Limb(1) << 63) + 1, ~Limb(0) - 1, 0xC000000000000000};
+    std::vector<Limb> lows = {0, 1, ~Limb(0), ~Limb(0) - 1, Limb(1) << 63};
+    for (int i = 0; i < 200; ++i) {
+        tops.push_back(test_rng()() | (Limb(1) << 63));
+        lows.push_back(test_rng()());
+    }
+    for (Limb d1 : tops) {
+        Limb v = nat_limbs::reciprocal(d1);
+        // (B + v) d1 as a two-limb value with its carry: below B^2, and
+        // adding d1 once more reaches B^2.
+        u128 p = u128(v) * d1 + (u128(d1) << 64);
+        ASSERT_TRUE(p >= (u128(d1) << 64) && p + d1 < p) << std::hex << d1;
+        for (Limb d0 : lows) {
+            Limb w = nat_limbs::reciprocal_3by2(d1, d0);
+            // S = (B + w)(d1 B + d0) in three limbs s2 s1 s0 plus an overflow bit.
+            u128 a = u128(w) * d0, b = u128(w) * d1;
+            Limb s0 = Limb(a);
+            u128 mid = (a >> 64) + Limb(b) + u128(d0);
+            Limb s1 = Limb(mid);
+            u128 top = (b >> 64) + (mid >> 64) + d1;
+            ASSERT_LT(top, u128(1) << 64) << std::hex << d1 << " " << d0;  // S < B^3
+            // S + D >= B^3.
+            u128 t0 = u128(s0) + d0;
+            u128 t1 = u128(s1) + d1 + (t0 >> 64);
+            ASSERT_GE(top + (t1 >> 64), u128(1) << 64) << std::hex << d1 << " " << d0;
+        }
+    }
+}
+
 TEST(NatDiv, DivScaled) {
     for (int rep = 0; rep < 150; ++rep) {
         int m = 1 + int(test_rng()() % 40), n = 1 + int(test_rng()() % 30);

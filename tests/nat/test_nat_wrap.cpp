@@ -36,12 +36,12 @@ bool limb_canaries_ok(const Limbs& v) {
 
 Limbs limbs_of(const Num& a, int n) {
     Limbs l(n, 0);
-    std::memcpy(l.data(), a.data(), std::min(a.size(), std::size_t(4 * n)) * 2);
+    if (n > 0) std::memcpy(l.data(), a.data(), std::min(a.size(), std::size_t(4 * n)) * 2);
     return l;
 }
 Num num_of(const Limb* a, int n) {
     Num d(4 * std::size_t(n));
-    std::memcpy(d.data(), a, d.size() * 2);
+    if (n > 0) std::memcpy(d.data(), a, d.size() * 2);
     return ref_norm(d);
 }
 
