@@ -629,6 +629,13 @@ inline void sub_in(Limb* r, int w, const Limb* y, int n) {
     lsub_1(r + n, r + n, w - n, bw);
 }
 
+// r[0:w) -= y[0:n) * m (n < w, result non-negative), one multiply-subtract
+// row instead of a shift into a temporary and a subtraction.
+inline void sub_in_mul(Limb* r, int w, const Limb* y, int n, Limb m) {
+    Limb bw = lsubmul_1(r, y, n, m);
+    lsub_1(r + n, r + n, w - n, bw);
+}
+
 // r[pos:total) += c[0:min(w, total - pos)); the limbs of c past the end are
 // zero because the coefficient times B^pos fits the product.
 inline void add_at(Limb* r, int total, int pos, const Limb* c, int w) {
@@ -653,14 +660,14 @@ bool toom_minus(Limb* e, const Limb* s1, const Limb* x1, int k) {
     return false;
 }
 
-// e[0:k+1) = x0 + 2 x1 + 4 x2 (below 7 B^k), x2 of s limbs.
+// e[0:k+1) = x0 + 2 x1 + 4 x2 (below 7 B^k), x2 of s limbs: two
+// multiply-add rows on a copy of x0 (a row by a small limb is one pass,
+// where a shift and an add were two).
 void toom_two(Limb* e, const Limb* x0, const Limb* x1, const Limb* x2, int s, int k) {
-    lcopy(e, x2, s);
-    lzero(e + s, k + 1 - s);
-    llshift(e, e, k + 1, 1);
-    e[k] += ladd_n(e, e, x1, k);
-    llshift(e, e, k + 1, 1);
-    e[k] += ladd_n(e, e, x0, k);
+    lcopy(e, x0, k);
+    Limb c = laddmul_1(e, x1, k, 2);
+    c += ladd_1(e + s, e + s, k - s, laddmul_1(e, x2, s, 4));
+    e[k] = c;
 }
 
 // Toom-Cook 3-way: r[0:an+bn) = a * b (square when b == nullptr), an >= bn,
@@ -744,8 +751,7 @@ void toom3(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
     lrshift(v2, v2, w, 1);
     lsub_n(v1, v1, vm1, w);
     sub_in(v1, w, vinf, s + t);
-    sub_in(v2, w, vinf, s + t);
-    sub_in(v2, w, vinf, s + t);
+    sub_in_mul(v2, w, vinf, s + t, 2);
     lsub_n(vm1, vm1, v2, w);
 
     // r[2k:4k) is free: c2 is copied there (its top two limbs added onto
@@ -763,14 +769,11 @@ void toom3(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
 // (k-limb pieces, x3 of s limbs), t a temporary of k + 1 limbs; returns
 // true when x(-2) < 0. Both are below 15 B^k.
 bool toom4_eval_2(Limb* e, Limb* f, Limb* t, const Limb* x, int s, int k) {
-    // e = x0 + 4 x2, t = 2 x1 + 8 x3.
-    e[k] = llshift(e, x + 2 * k, k, 2);
-    e[k] += ladd_n(e, e, x, k);
-    lcopy(t, x + 3 * k, s);
-    lzero(t + s, k + 1 - s);
-    llshift(t, t, k + 1, 2);
-    t[k] += ladd_n(t, t, x + k, k);
-    llshift(t, t, k + 1, 1);
+    // e = x0 + 4 x2, t = 2 x1 + 8 x3, by rows of small multipliers.
+    lcopy(e, x, k);
+    e[k] = laddmul_1(e, x + 2 * k, k, 4);
+    t[k] = lmul_1(t, x + k, k, 2);
+    t[k] += ladd_1(t + s, t + s, k - s, laddmul_1(t, x + 3 * k, s, 8));
     bool neg = lcmp(e, k + 1, t, k + 1) < 0;
     if (neg) lsub_n(f, t, e, k + 1);
     else lsub_n(f, e, t, k + 1);
@@ -789,15 +792,13 @@ bool toom4_eval_1(Limb* e, Limb* f, Limb* t, const Limb* x, int s, int k) {
     return neg;
 }
 
-// e[0:k+1) = 8 x(1/2) = 8 x0 + 4 x1 + 2 x2 + x3 (below 15 B^k), by Horner.
+// e[0:k+1) = 8 x(1/2) = 8 x0 + 4 x1 + 2 x2 + x3 (below 15 B^k), by rows of
+// small multipliers (four passes, where Horner's shifts and adds took seven).
 void toom4_eval_half(Limb* e, const Limb* x, int s, int k) {
-    lcopy(e, x, k);
-    e[k] = 0;
-    for (int i = 1; i <= 3; ++i) {
-        llshift(e, e, k + 1, 1);
-        int len = i == 3 ? s : k;
-        e[k] += ladd_1(e + len, e + len, k - len, ladd_n(e, e, x + i * k, len));
-    }
+    e[k] = lmul_1(e, x, k, 8);
+    e[k] += laddmul_1(e, x + k, k, 4);
+    e[k] += laddmul_1(e, x + 2 * k, k, 2);
+    e[k] += ladd_1(e + s, e + s, k - s, ladd_n(e, e, x + 3 * k, s));
 }
 
 // Toom-Cook 4-way: r[0:an+bn) = a * b (square when b == nullptr), an >= bn,
@@ -868,10 +869,9 @@ void toom4(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
     const int n6 = s + t;
 
     // E1 in v1, O1 in vm1.
-    add_signed(tmp, v1, vm1, !neg1, w);  // v1 + vm1
     add_signed(vm1, v1, vm1, neg1, w);  // v1 - vm1
     lrshift(vm1, vm1, w, 1);
-    lrshift(v1, tmp, w, 1);
+    lsub_n(v1, v1, vm1, w);  // (v1 + vm1) / 2 = v1 - O1
     sub_in(v1, w, c0, 2 * k);
     sub_in(v1, w, c6, n6);
     // E2 in v2, O2 in vm2.
@@ -880,20 +880,17 @@ void toom4(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
     lrshift(vm2, vm2, w, 2);
     lrshift(v2, tmp, w, 1);
     sub_in(v2, w, c0, 2 * k);
-    tmp[n6] = llshift(tmp, c6, n6, 6);
-    sub_in(v2, w, tmp, n6 + 1);
+    sub_in_mul(v2, w, c6, n6, 64);
     lrshift(v2, v2, w, 2);
     // c4 in v2, c2 in v1.
     lsub_n(v2, v2, v1, w);
     divexact3(v2, w);
     lsub_n(v1, v1, v2, w);
     // H in vh.
-    tmp[2 * k] = llshift(tmp, c0, 2 * k, 6);
-    sub_in(vh, w, tmp, 2 * k + 1);
-    llshift(tmp, v1, w, 4);
-    lsub_n(vh, vh, tmp, w);
-    llshift(tmp, v2, w, 2);
-    lsub_n(vh, vh, tmp, w);
+    // Each step leaves a sum of non-negative terms, so no borrow leaves w.
+    sub_in_mul(vh, w, c0, 2 * k, 64);
+    lsubmul_1(vh, v1, w, 16);
+    lsubmul_1(vh, v2, w, 4);
     sub_in(vh, w, c6, n6);
     lrshift(vh, vh, w, 1);
     // P in vm2, Q in vh, c3 in tmp.
