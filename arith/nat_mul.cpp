@@ -748,9 +748,11 @@ void toom3(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
     sub_in(v2, w, vinf, s + t);
     lsub_n(vm1, vm1, v2, w);
 
-    lzero(r + 2 * k, 2 * k);
+    // r[2k:4k) is free: c2 is copied there (its top two limbs added onto
+    // c4), c1 and c3 added across.
+    lcopy(r + 2 * k, v1, 2 * k);
+    add_at(r, total, 4 * k, v1 + 2 * k, 2);
     add_at(r, total, k, vm1, w);
-    add_at(r, total, 2 * k, v1, w);
     add_at(r, total, 3 * k, v2, w);
     arena_top = mark;
 }
@@ -909,11 +911,14 @@ void toom4(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
     lsub_n(vh, vh, tmp, w);
     divexact5(vh, w);
 
-    lzero(r + 2 * k, 4 * k);
+    // r[2k:6k) is free: c2 and c4 are copied there (their top two limbs
+    // added onto the next), c1, c3 and c5 added across.
+    lcopy(r + 2 * k, v1, 2 * k);
+    lcopy(r + 4 * k, v2, 2 * k);
+    add_at(r, total, 4 * k, v1 + 2 * k, 2);
+    add_at(r, total, 6 * k, v2 + 2 * k, 2);
     add_at(r, total, k, vh, w);
-    add_at(r, total, 2 * k, v1, w);
     add_at(r, total, 3 * k, tmp, w);
-    add_at(r, total, 4 * k, v2, w);
     add_at(r, total, 5 * k, vm2, w);
     arena_top = mark;
 }

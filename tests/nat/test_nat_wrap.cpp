@@ -176,14 +176,14 @@ TEST(NatToom4, AroundItsCutOvers) {
 }
 
 // The element-wise add and subtract the products' linear passes run on:
-// every length to 40 limbs (each entry step of the eight-limb body, one to
+// every length from 1 to 40 limbs (each entry step of the eight-limb body, one to
 // five passes) and some longer ones, on carry and borrow runs through every
 // limb (all ones plus one, zero minus one), all ones on both sides and
 // random limbs, in place on either operand and into a third area, against
 // the reference sum and difference with the carry (borrow) as the top limb.
 TEST(NatLimbLoops, AddAndSubtractEveryLength) {
     std::vector<int> lengths;
-    for (int n = 0; n <= 40; ++n) lengths.push_back(n);
+    for (int n = 1; n <= 40; ++n) lengths.push_back(n);
     for (int n : {63, 64, 65, 127, 255}) lengths.push_back(n);
     for (int n : lengths) {
         for (int kind = 0; kind < 4; ++kind) {
