@@ -398,7 +398,7 @@ std::uint64_t isqrt64(std::uint64_t n) {
 // prefixes of c's binary expansion, the estimate stays within one of
 // sqrt(a >> 2(c - d)); each step costs one division of about 3d by d bits,
 // so the whole root costs about two thirds of one such division at full size.
-int lisqrt(Limb* root, const Limb* a, int an) {
+int lisqrt_newton(Limb* root, const Limb* a, int an) {
     long bits = lbit_length(a, an);
     if (bits <= 64) {
         root[0] = isqrt64(a[0]);

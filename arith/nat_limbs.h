@@ -43,8 +43,18 @@ using i128 = __int128;
 // Each can be overridden with a compile definition, which is how they were
 // swept and how a test build shrinks them to run the recursive paths on
 // short operands.
+// Products, retuned with the straight-line rows up to 40 limbs and the
+// recombination of three passes: variants of the product routines built
+// side by side into one program and timed in turn against mpn_mul_n at
+// 48..1250 limbs (medians of four rounds; identical paths differed by up to
+// 5%): 24, 28 and 32 were 5-10% faster than 40 at 56..72, 128, 625 and 800
+// limbs (a Karatsuba step on 36..40 limbs beats their rows) and even
+// elsewhere, 44 was 10-30% slower at 256, 625 and 1000; 28 taken. Toom-3
+// at 80, 100 and 120 was even with 160 or slower (80 by 5-12% at 256,
+// 1000 and 1250), 200..400 even (160 kept); squares from 96 to 400 moved
+// sizes either way by the leaves they fall on (128 kept).
 #ifndef QALDOR_KARATSUBA_LIMBS
-#define QALDOR_KARATSUBA_LIMBS 40
+#define QALDOR_KARATSUBA_LIMBS 28
 #endif
 // Squares, retuned with the straight-line square rows below 34 limbs
 // (nat_rows.h): BM_nat_sqr at 256..5000 Digits over builds with 34, 44
@@ -132,6 +142,16 @@ static_assert(kMulmodBnm1Limbs >= 2, "wrap-around cut-over below 2 limbs");
 #define QALDOR_DIV_DC_LIMBS 24
 #endif
 constexpr int kDivDcLimbs = QALDOR_DIV_DC_LIMBS;
+// Square roots recurse down to roots of this many limbs (the Newton
+// iteration below). BM_nat_isqrt over builds with 2, 4 and 8, alternated,
+// two rounds: 4 and 8 within noise of each other everywhere (0.78-0.86 of
+// GMP's sqrtrem from 1000 Digits, 1.08-1.15 at 256), 2 up to 60 % slower
+// at 16 and 64 Digits; 8 taken.
+#ifndef QALDOR_SQRT_DC_LIMBS
+#define QALDOR_SQRT_DC_LIMBS 8
+#endif
+constexpr int kSqrtDcLimbs = QALDOR_SQRT_DC_LIMBS;
+static_assert(kSqrtDcLimbs >= 2, "square root recursion below two limbs");
 // The halves of a recursive step must keep two limbs for the schoolbook
 // trial quotient.
 static_assert(kDivDcLimbs >= 4, "division cut-over below 4 limbs");
@@ -358,8 +378,13 @@ void ldivrem(Limb* q, Limb* r, const Limb* a, int an, const Limb* d, int dn);
 Limb reciprocal_3by2(Limb d1, Limb d0);
 // floor(sqrt(n)) for a 64-bit n.
 std::uint64_t isqrt64(std::uint64_t n);
-// root = floor(sqrt(a)), a normalised, an >= 1; returns the root length.
+// root = floor(sqrt(a)), a normalised, an >= 1; returns the root length
+// (room an / 2 + 1). From 2 kSqrtDcLimbs limbs on by divide and conquer
+// (nat_sqrt.cpp; arena about 4 an limbs plus its divisions' and squares'),
+// below by the precision-doubling Newton iteration, which is also the
+// recursion's base.
 int lisqrt(Limb* root, const Limb* a, int an);
+int lisqrt_newton(Limb* root, const Limb* a, int an);
 // Bits [s, s + 64) of a[0:an) (zeros above the top), and the bit length.
 Limb extract64(const Limb* a, int an, long s);
 long lbit_length(const Limb* a, int an);

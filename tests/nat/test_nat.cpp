@@ -902,12 +902,25 @@ TEST(NatIsqrt, EdgeCases) {
     EXPECT_EQ(nat_isqrt(x.data(), 2, r, nullptr), 1);
     EXPECT_EQ(r[0], 0xFFFF);
     EXPECT_EQ(nat_isqrt(nullptr, 0, r, nullptr), 0);
-    for (int m : {3, 4, 5, 8, 9, 16, 17, 33, 100}) {
-        Num s = random_num((m + 1) / 2);
-        Num sq = ref_mul(s, s);
-        check_isqrt(sq, "perfect square");
-        check_isqrt(ref_sub(sq, {1}), "square - 1");
-        check_isqrt(ref_add(sq, ref_add(s, s)), "(s+1)^2 - 1");
+    // Squares, their neighbours and the largest remainder, at lengths on both
+    // sides of the recursive root's cut-over and its halvings (odd and even
+    // limb counts, top limbs that need a shift of 0..62 bits), for roots of
+    // random Digits, all 0xFFFF (the correction's carries run the whole
+    // length), a lone top bit and a lone low top Digit.
+    const int cut = 8 * nat_limbs::kSqrtDcLimbs;  // Digits of the smallest recursive radicand
+    for (int m : {3, 4, 5, 8, 9, 16, 17, 33, cut - 5, cut - 1, cut, cut + 1, cut + 4, cut + 7, 2 * cut - 1, 2 * cut,
+                  2 * cut + 3, 4 * cut + 1, 257, 1000, 1001}) {
+        const int sl = (m + 1) / 2;
+        Num ones(sl, 0xFFFF), top(sl, 0), low(sl, 0);
+        top[sl - 1] = 0x8000;
+        low[sl - 1] = 1;
+        for (const Num& s : {random_num(sl), ones, top, low}) {
+            Num sq = ref_mul(s, s);
+            check_isqrt(sq, "perfect square");
+            check_isqrt(ref_sub(sq, {1}), "square - 1");
+            check_isqrt(ref_add(sq, ref_add(s, s)), "(s+1)^2 - 1");
+            if (HasFatalFailure()) return;
+        }
         check_isqrt(Num(m, 0xFFFF), "all ones");
     }
 }
