@@ -727,25 +727,38 @@ int nat_divmod(Digit* x, int m, const Digit* y, int n, Digit* q, int& r, Digit* 
     Digit* qd = (q == work) ? nullptr : q;
     int rn;
     if (m <= 8 && n <= 4) {
-        // A dividend of two limbs at most by one limb: two hardware divisions
-        // (the high limb first, so that the second quotient fits a limb).
-        const std::uint64_t d = word_of(y, n);
-        const std::uint64_t hi = m > 4 ? word_of(x + 4, m - 4) : 0;
-        const std::uint64_t lo = word_of(x, m < 4 ? m : 4);
-        std::uint64_t qh = hi / d, rem = hi % d, ql;
-        __asm__("divq %4" : "=a"(ql), "=d"(rem) : "a"(lo), "d"(rem), "rm"(d) : "cc");
-        int qn;
-        if (qd) {
-            qn = qh ? 4 + store_word(qh, qd + 4) : store_word(ql, qd);
-            if (qh) {
-                for (int i = 0; i < 4; ++i, ql >>= 16) qd[i] = Digit(ql);
-            }
-        } else {
-            qn = qh ? 4 + (std::bit_width(qh) + 15) / 16 : (std::bit_width(ql) + 15) / 16;
+        // A dividend of two limbs at most by one limb: one hardware division,
+        // after a second for the high limb when that is not below the divisor
+        // (so that the low quotient fits a limb). Straight-line loads and
+        // stores of the few Digits.
+        const Limb d = load_short(y, n);
+        const Limb hi = m > 4 ? load_short(x + 4, m - 4) : 0;
+        const Limb lo = load_short(x, m < 4 ? m : 4);
+        Limb qh = 0, rem = hi, ql;
+        if (hi >= d) {
+            qh = hi / d;
+            rem = hi % d;
         }
-        rn = store_word(rem, x);
-        nat_fill(x + rn, m - rn, 0);
-        r = rn;
+        __asm__("divq %4" : "=a"(ql), "=d"(rem) : "a"(lo), "d"(rem), "rm"(d) : "cc");
+        auto digits = [](Limb v) { return (std::bit_width(v) + 15) / 16; };
+        const int qn = qh ? 4 + digits(qh) : digits(ql);
+        if (qd) {
+            if (qh) {
+                store4(qd, ql);
+                store_short(qd + 4, qn - 4, qh);
+            } else {
+                store_short(qd, qn, ql);
+            }
+        }
+        // x[0:m) = rem, zero above: for m >= 4 the top four Digits cleared,
+        // then the low four written over any overlap.
+        if (m >= 4) {
+            store4(x + m - 4, 0);
+            store4(x, rem);
+        } else {
+            store_short(x, m, rem);
+        }
+        r = digits(rem);
         return qn;
     }
     int qn = div_digits(x, m, y, n, qd, x, &rn);

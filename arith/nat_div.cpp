@@ -468,7 +468,7 @@ inline Limb top_limb(const Digit* x, int n) {
 // u[0:ceil(n/4)) = the limbs of x[0:n) shifted left by sh (0 <= sh < 64);
 // returns the bits out of the top. The Digits are read as limbs where they
 // lie, in the same pass as the normalising shift (no copy of x first).
-Limb load_shifted(Limb* u, const Digit* x, int n, int sh) {
+[[gnu::always_inline]] inline Limb load_shifted(Limb* u, const Digit* x, int n, int sh) {
     const int top = (n + 3) / 4 - 1;
     const Limb t = top_limb(x, n);
     if (sh == 0) {
@@ -501,6 +501,25 @@ int div_digits(const Digit* a, int m, const Digit* d, int n, Digit* q, Digit* re
     if (dn == 1) {
         load_shifted(u, a, m, 0);
         u[0] = ldivrem_1(ql, u, an, dtop);
+    } else if (dn == 2) {
+        // Two-limb divisors: a 3-by-2 division per quotient limb and no row,
+        // the partial remainder in two registers, the dividend shifted limb
+        // by limb as the divisions take it from the top (no copy of it).
+        const int s = std::countl_zero(dtop);
+        // The high limb of (hi lo) << s (lo >> 1 >> (63 - s): no shift by 64
+        // when s = 0).
+        auto shifted = [s](Limb hi, Limb lo) { return (hi << s) | ((lo >> 1) >> (63 - s)); };
+        const Limb d1 = shifted(dtop, load4(d)), d0 = load4(d) << s;
+        const Limb dinv = reciprocal_3by2(d1, d0);
+        Limb above = top_limb(a, m), below = load4(a + 4 * (an - 2));
+        Limb n2 = shifted(0, above), n1 = shifted(above, below);
+        for (int j = an - 2; j >= 0; --j) {
+            const Limb next = j > 0 ? load4(a + 4 * (j - 1)) : 0;
+            ql[j] = div_3by2(n2, n1, n2, n1, shifted(below, next), d1, d0, dinv);
+            below = next;
+        }
+        u[0] = s ? (n1 >> s) | (n2 << (64 - s)) : n1;
+        u[1] = n2 >> s;
     } else {
         Limb* v = take(dn);
         sh = std::countl_zero(dtop);

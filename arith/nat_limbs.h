@@ -43,8 +43,18 @@ using i128 = __int128;
 // Each can be overridden with a compile definition, which is how they were
 // swept and how a test build shrinks them to run the recursive paths on
 // short operands.
+// Products, retuned with the straight-line rows up to 40 limbs and the
+// recombination of three passes: variants of the product routines built
+// side by side into one program and timed in turn against mpn_mul_n at
+// 48..1250 limbs (medians of four rounds; identical paths differed by up to
+// 5%): 24, 28 and 32 were 5-10% faster than 40 at 56..72, 128, 625 and 800
+// limbs (a Karatsuba step on 36..40 limbs beats their rows) and even
+// elsewhere, 44 was 10-30% slower at 256, 625 and 1000; 28 taken. Toom-3
+// at 80, 100 and 120 was even with 160 or slower (80 by 5-12% at 256,
+// 1000 and 1250), 200..400 even (160 kept); squares from 96 to 400 moved
+// sizes either way by the leaves they fall on (128 kept).
 #ifndef QALDOR_KARATSUBA_LIMBS
-#define QALDOR_KARATSUBA_LIMBS 40
+#define QALDOR_KARATSUBA_LIMBS 28
 #endif
 // Squares, retuned with the straight-line square rows below 34 limbs
 // (nat_rows.h): BM_nat_sqr at 256..5000 Digits over builds with 34, 44

@@ -792,14 +792,19 @@ TEST(NatDiv, RecursivePathsAdversarialDigits) {
 }
 
 // The schoolbook division at every divisor length in limbs up to past the
-// per-length unrolled rows (kSbRowLimbs in nat_div.cpp), every Digit residue
-// over the lengths, with one to more than n quotient limbs: random
+// per-length unrolled rows (kSbRowLimbs in nat_div.cpp), every Digit length
+// to four limbs (the one- and two-limb divisors have paths of their own) and
+// every Digit residue over the longer ones, with one to more than n
+// quotient limbs: random
 // operands, quotients of all ones with remainders 0 and y - 1, and (y - 1)
 // B^k + low, whose first partial remainder has the divisor's top two limbs
 // (the trial quotient B - 1, outside the 3-by-2 division's range).
 TEST(NatDiv, SchoolbookEveryDivisorLength) {
-    for (int limbs = 1; limbs <= 36; ++limbs) {
-        const int n = 4 * limbs - limbs % 4;
+    std::vector<int> lengths;
+    for (int n = 1; n <= 16; ++n) lengths.push_back(n);
+    for (int limbs = 5; limbs <= 36; ++limbs) lengths.push_back(4 * limbs - limbs % 4);
+    for (int n : lengths) {
+        const int limbs = (n + 3) / 4;
         for (int pattern = 0; pattern < 3; ++pattern) {
             Num y = random_num(n, limbs % 4);
             if (pattern == 1) y = Num(n, 0xFFFF);
