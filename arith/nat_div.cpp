@@ -486,14 +486,127 @@ inline Limb top_limb(const Digit* x, int n) {
     return t >> (64 - sh);
 }
 
+// dst[0:k) = the low k Digits of v, 1 <= k <= 4: one 16-bit store or two
+// overlapping 32-bit ones.
+inline void put_short(Digit* dst, int k, Limb v) {
+    if (k < 2) {
+        dst[0] = Digit(v);
+        return;
+    }
+    const std::uint32_t lo = std::uint32_t(v), hi = std::uint32_t(v >> (16 * (k - 2)));
+    std::memcpy(dst, &lo, 4);
+    std::memcpy(dst + k - 2, &hi, 4);
+}
+
+inline int digit_count(Limb v) { return (std::bit_width(v) + 15) / 16; }
+
+// The Digit length of a quotient of limbs ql[0:top] (at least 1), and its
+// Digits to q (if q), without a library call.
+inline int put_quotient(Digit* q, const Limb* ql, int top) {
+    while (ql[top] == 0) --top;
+    const int qn = 4 * top + digit_count(ql[top]);
+    if (q) {
+        for (int i = 0; i < top; ++i) store4(q + 4 * i, ql[i]);
+        put_short(q + 4 * top, qn - 4 * top, ql[top]);
+    }
+    return qn;
+}
+
+// div_digits for a two-limb divisor and a dividend of at most four limbs
+// (m <= 16): the limbs in registers, no arena, no copy loop or library call
+// (at these lengths their set-up is most of the cost).
+[[gnu::always_inline]] inline int div_digits_short2(const Digit* a, int m, const Digit* d, int n, Digit* q,
+                                                    Digit* rem, int* rn) {
+    const int an = (m + 3) / 4;
+    const Limb dtop = top_limb(d, n), dlo = load4(d);
+    const int s = std::countl_zero(dtop);
+    auto shifted = [s](Limb hi, Limb lo) { return (hi << s) | ((lo >> 1) >> (63 - s)); };
+    const Limb d1 = shifted(dtop, dlo), d0 = dlo << s;
+    const Limb dinv = reciprocal_3by2(d1, d0);
+    Limb x[4] = {0, 0, 0, 0}, ql[3] = {0, 0, 0};
+    for (int i = 0; i < an - 1; ++i) x[i] = load4(a + 4 * i);
+    x[an - 1] = top_limb(a, m);
+    Limb n2 = shifted(0, x[an - 1]), n1 = shifted(x[an - 1], x[an - 2]);
+    for (int j = an - 2; j >= 0; --j) ql[j] = div_3by2(n2, n1, n2, n1, shifted(x[j], j > 0 ? x[j - 1] : 0), d1, d0, dinv);
+    const Limb r0 = s ? (n1 >> s) | (n2 << (64 - s)) : n1, r1 = n2 >> s;
+    const int qn = put_quotient(q, ql, an - 2);
+    if (rem) {
+        // rem[0:m) = r1 r0 and zeros, 5 <= m <= 16: the zeros first ([8, 12)
+        // and the last four cover [8, m)), then the remainder over them.
+        if (m >= 8) {
+            if (m >= 12) store4(rem + 8, 0);
+            store4(rem + m - 4, 0);
+            store4(rem + 4, r1);
+        } else {
+            put_short(rem + 4, m - 4, r1);
+        }
+        store4(rem, r0);
+        *rn = r1 ? 4 + digit_count(r1) : digit_count(r0);
+    }
+    return qn;
+}
+
+// div_digits for a divisor of DN = 3 or 4 limbs and a dividend of at most
+// eight (m <= 32): the same schoolbook loop on limbs in a local array, the
+// normalising shifts and the Digit stores without the arena, a copy loop or
+// a library call.
+template <int DN>
+int div_digits_short(const Digit* a, int m, const Digit* d, int n, Digit* q, Digit* rem, int* rn) {
+    const int an = (m + 3) / 4;
+    const Limb dtop = top_limb(d, n);
+    const int s = std::countl_zero(dtop);
+    auto shifted = [s](Limb hi, Limb lo) { return (hi << s) | ((lo >> 1) >> (63 - s)); };
+    Limb v[DN], u[9], ql[8];
+    Limb below = 0;
+    for (int i = 0; i < DN; ++i) {
+        const Limb c = i < DN - 1 ? load4(d + 4 * i) : dtop;
+        v[i] = shifted(c, below);
+        below = c;
+    }
+    const Limb dinv = reciprocal_3by2(v[DN - 1], v[DN - 2]);
+    below = 0;
+    for (int i = 0; i < an; ++i) {
+        const Limb c = i < an - 1 ? load4(a + 4 * i) : top_limb(a, m);
+        u[i] = shifted(c, below);
+        below = c;
+    }
+    u[an] = shifted(0, below);
+#ifdef QALDOR_SUBMUL_ROWS
+    if (have_adx()) sb_div_loop<DN>(ql, u, an + 1, v, DN, dinv);
+    else
+#endif
+        sb_div_loop<0>(ql, u, an + 1, v, DN, dinv);
+    const int qn = put_quotient(q, ql, an - DN);
+    if (rem) {
+        // rem[0:m) = the remainder's limbs, as many Digits as fit, then zeros.
+        Limb r[DN];
+        for (int i = 0; i < DN; ++i) r[i] = s ? (u[i] >> s) | (i + 1 < DN ? u[i + 1] << (64 - s) : 0) : u[i];
+        int k = 0;
+        for (int i = 0; i < DN && k + 4 <= m; ++i, k += 4) store4(rem + k, r[i]);
+        if (k < m && k < 4 * DN) {
+            put_short(rem + k, m - k, r[k / 4]);  // m - k < 4 here
+            k = m;
+        }
+        for (; k + 4 <= m; k += 4) store4(rem + k, 0);
+        if (k < m) put_short(rem + k, m - k, 0);
+        int rl = DN;
+        while (rl > 0 && r[rl - 1] == 0) --rl;
+        *rn = rl ? 4 * (rl - 1) + digit_count(r[rl - 1]) : 0;
+    }
+    return qn;
+}
+
 }  // namespace
 
 // a[0:m) / d[0:n), m >= n >= 1: quotient Digits to q (if q), remainder to
 // rem (if rem: room m, rem may equal a; length in *rn, rem[*rn:m) cleared);
 // returns the quotient length.
 int div_digits(const Digit* a, int m, const Digit* d, int n, Digit* q, Digit* rem, int* rn) {
-    std::size_t mark = arena_top;
     const int an = (m + 3) / 4, dn = (n + 3) / 4;
+    if (dn == 2 && an <= 4) return div_digits_short2(a, m, d, n, q, rem, rn);
+    if (dn == 3 && an <= 8) return div_digits_short<3>(a, m, d, n, q, rem, rn);
+    if (dn == 4 && an <= 8) return div_digits_short<4>(a, m, d, n, q, rem, rn);
+    std::size_t mark = arena_top;
     Limb* u = take(std::size_t(an) + 1);
     Limb* ql = take(std::size_t(an) - dn + 1);
     const Limb dtop = top_limb(d, n);

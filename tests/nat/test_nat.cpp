@@ -675,6 +675,9 @@ void check_divmod(const DivCase& c) {
     ASSERT_EQ(ref_norm(rem), rem) << "remainder not normalised: " << dump();
     ASSERT_LT(ref_cmp(rem, c.y), 0) << dump();
     ASSERT_EQ(ref_add(ref_mul(quo, c.y), rem), c.x) << dump();
+    if (qn > 0) {
+        for (int i = r; i < m; ++i) ASSERT_EQ(ptr(x)[i], 0) << "x[r:m) not cleared at " << i << ": " << dump();
+    }
     if (qn == 0 && qroom > 0) { EXPECT_EQ(ptr(q)[0], 0xDEAD) << "x < y writes no quotient: " << dump(); }
     // nat_mod, with q sharing the work area.
     Guarded x2 = guarded_with(c.x, m);
@@ -812,7 +815,7 @@ TEST(NatDiv, SchoolbookEveryDivisorLength) {
                 std::fill(y.begin(), y.end() - 1, Digit(0xFFFF));
                 y[n - 1] = 0x8000;
             }
-            for (int qd : {1, 4, 4 * limbs + 1, 4 * limbs + 9}) {
+            for (int qd : {1, 4, 7, 4 * limbs + 1, 4 * limbs + 9}) {
                 Num yq = ref_mul(y, Num(qd, 0xFFFF));
                 const Num xs[] = {random_num(n + qd, 0), yq, ref_add(yq, ref_sub(y, {1})),
                                   ref_add(ref_shl(ref_sub(y, {1}), 16L * qd), random_num(qd, 0))};

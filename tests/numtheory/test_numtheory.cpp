@@ -165,6 +165,37 @@ TEST(ModPow, FastReductionAroundItsCutOver) {
     }
 }
 
+// Moduli 2^k - c and 2^k + c with c up to 2^32 reduce by folds instead of
+// Montgomery's REDC: bit lengths on both sides of that path's cut-over and
+// of a limb boundary, c at both ends of its range and just past it (which
+// must take the Montgomery path and agree too), bases of one Digit (the
+// primality test's, multiplied in by rows), m - 1 and random, exponents of
+// all ones and m - 1 (Fermat for the prime 2^1279 - 1).
+TEST(ModPow, ModuliNextToAPowerOfTwo) {
+    std::mt19937 g(suite_seed());
+    const std::uint64_t cs[] = {1, 3, 0xFFFFFFFBull, 0x100000001ull, 0x100000003ull};
+    for (int k : {703, 704, 705, 767, 768, 769, 1000, 1024, 1279, 2049, 4160}) {
+        Num pk(k / 16 + 1, 0);
+        pk[k / 16] = Digit(1u << (k % 16));
+        for (std::uint64_t c : cs) {
+            for (bool plus : {false, true}) {
+                Num m = plus ? ref_add(pk, from_u64(c)) : ref_sub(pk, from_u64(c));
+                if ((m[0] & 1) == 0) continue;
+                Num m1 = ref_sub(m, {1});
+                Num e_ones((k % 48) / 16 + 2, 0xFFFF);
+                for (const Num& b : {Num{Digit(2 + g() % 60000)}, m1, random_nat(g, int(m.size()) - 1)}) {
+                    for (const Num& e : {e_ones, m1}) {
+                        if (e.size() > 8 && b.size() > 1 && k > 1000) continue;  // keeps the reference quick
+                        SCOPED_TRACE("k=" + std::to_string(k) + (plus ? " +" : " -") + std::to_string(c) +
+                                     " b=" + hex(b));
+                        ASSERT_EQ(hex(do_pow(b, e, m)), hex(kernel_powmod(b, e, m)));
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(ModPow, EdgeCases) {
     EXPECT_EQ(hex(do_pow({3}, {}, {1})), "0001");  // x^0 mod 1 = 1
     EXPECT_EQ(hex(do_pow({3}, {5}, {1})), "0");  // 3^5 mod 1 = 0
