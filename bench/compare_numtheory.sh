@@ -103,15 +103,18 @@ fi
 
 # --- the programs -------------------------------------------------------------------------
 # One directory per program; one file per tool that can run it.
-benches=(powmod1024 powmod4096 powmod16384 powmod63000 primetest rab19937 rab79000 factorial gcd
-         div80000 print79999 cf_factorize)
+benches=(powmod1024 powmod4096 powmod16384 powmod63000 powmod63000g primetest rab19937 rab79000 rab19938g
+         rab79000g factorial gcd div80000 print79999 cf_factorize)
 declare -A title=(
     [powmod1024]="50 powers mod 2**1024 - 129"
     [powmod4096]="50 powers mod 2**4096 - 1557"
     [powmod16384]="50 powers mod 2**16384 - 3 (e 4000 bits)"
     [powmod63000]="50 powers mod 2**63000 - 1 (e 1000 bits)"
+    [powmod63000g]="50 powers mod 3**39750 + 2 (e 1000 bits)"
     [rab19937]="one prime test of 2**19937 - 1"
     [rab79000]="one prime test of 2**78999 + 3"
+    [rab19938g]="one prime test of 3**12579 + 10"
+    [rab79000g]="one prime test of 3**49843 + 20"
     [div80000]="100 divisions 79248 by 39302 bits"
     [print79999]="2**79999 printed in decimal"
     [primetest]="20 prime tests of 2**1024 - 105"
@@ -121,25 +124,28 @@ declare -A title=(
 )
 for b in "${benches[@]}"; do mkdir -p "$work/$b"; done
 
-# (b + i)^e mod m for i = 1..50; e = m - 2 (as many bits as m) unless a
-# fifth argument y gives e = 3^y.
-powmod() {   # dir modulus-bits offset base-exponent [exponent-power-of-3]
-    local d="$work/$1" k="$2" c="$3" x="$4" e="m - 2" pe="m - 2"
+# (b + i)^e mod m for i = 1..50, m = 2^k - c (or q^k - c for a sixth
+# argument q); e = m - 2 (as many bits as m) unless a fifth argument y
+# gives e = 3^y. Moduli next to a power of two reduce by folds in qaldor;
+# the q = 3 rows time the general (Montgomery) path at the same size.
+powmod() {   # dir modulus-exponent offset base-exponent [exponent-power-of-3 [modulus-base]]
+    local d="$work/$1" k="$2" c="$3" x="$4" e="m - 2" pe="m - 2" q="${6:-2}"
     [[ -n "${5:-}" ]] && { e="3 ** $5"; pe="3^$5"; }
-    echo "m := 2 ** $k - $c; b := 3 ** $x; e := $e; s := 0; for i := 1 to 50 do s := s + (b + i) ** e mod m end; s mod 1000000007." >"$d/qaldor"
-    printf 'm = 2 ** %s - %s\nb = 3 ** %s\ne = %s\ns = 0\nfor i in range(1, 51):\n    s += pow(b + i, e, m)\nprint(s %% 1000000007)\n' "$k" "$c" "$x" "$e" >"$d/python3"
-    echo "m = 2^$k - $c; b = 3^$x; e = $pe; s = 0; for(i = 1, 50, s += lift(Mod(b + i, m)^e)); print(s % 1000000007);" >"$d/gp"
-    echo "m = 2^$k - $c; b = 3^$x; e = $pe; s = 0; for (i = 1; i <= 50; i++) s += pmod(b + i, e, m); print s % 1000000007;" >"$d/calc"
+    echo "m := $q ** $k - ($c); b := 3 ** $x; e := $e; s := 0; for i := 1 to 50 do s := s + (b + i) ** e mod m end; s mod 1000000007." >"$d/qaldor"
+    printf 'm = %s ** %s - (%s)\nb = 3 ** %s\ne = %s\ns = 0\nfor i in range(1, 51):\n    s += pow(b + i, e, m)\nprint(s %% 1000000007)\n' "$q" "$k" "$c" "$x" "$e" >"$d/python3"
+    echo "m = $q^$k - ($c); b = 3^$x; e = $pe; s = 0; for(i = 1, 50, s += lift(Mod(b + i, m)^e)); print(s % 1000000007);" >"$d/gp"
+    echo "m = $q^$k - ($c); b = 3^$x; e = $pe; s = 0; for (i = 1; i <= 50; i++) s += pmod(b + i, e, m); print s % 1000000007;" >"$d/calc"
     # bc's ^ has no modulus: square and multiply by hand.
     cat >"$d/bc" <<BC
 define p(b, e, m) { auto r; r = 1; b = b % m; while (e > 0) { if (e % 2 == 1) r = (r * b) % m; b = (b * b) % m; e = e / 2; }; return (r); }
-m = 2^$k - $c; b = 3^$x; s = 0; for (i = 1; i <= 50; i++) s += p(b + i, m - 2, m); s % 1000000007
+m = $q^$k - ($c); b = 3^$x; s = 0; for (i = 1; i <= 50; i++) s += p(b + i, m - 2, m); s % 1000000007
 BC
 }
 powmod powmod1024 1024 129 600
 powmod powmod4096 4096 1557 2400
 powmod powmod16384 16384 3 10000 2524
 powmod powmod63000 63000 1 39000 631
+powmod powmod63000g 39750 -2 39000 631 3
 
 # One strong probable-prime round each (qaldor draws a random base; the
 # others use their own choice of base).  2**1024 - 105 is prime, so every
@@ -168,8 +174,11 @@ echo 'p = 2^1024 - 105; c = 0; for (i = 1; i <= 20; i++) c += ptest(p, 1); print
 # One strong probable-prime round at the top of the range: the Mersenne
 # prime 2**19937 - 1 (the digest is 1) and 2**78999 + 3, which has no prime
 # factor below 200000 (so no tool stops at trial division) and is composite
-# (the digest is 0). bc has no modular power: left out.
-for spec in "rab19937 2 19937 -1" "rab79000 2 78999 3"; do
+# (the digest is 0); 3**12579 + 10 (19938 bits) and 3**49843 + 20 (79000
+# bits), also free of prime factors below 200000, are far from any power of
+# two (qaldor's Montgomery path rather than its folds). bc has no modular
+# power: left out.
+for spec in "rab19937 2 19937 -1" "rab79000 2 78999 3" "rab19938g 3 12579 10" "rab79000g 3 49843 20"; do
     read -r b base k c <<<"$spec"
     d="$work/$b"
     echo "p := $base ** $k + ($c); if rab_primetest(p) then 1 else 0 end." >"$d/qaldor"

@@ -378,105 +378,6 @@ void sliding_window(const Digit* e, int ne, int w, Sqr sqr, Mul mul, Set set) {
     }
 }
 
-// ---- Moduli next to a power of two -----------------------------------------
-// m = 2^k − c or m = 2^k + c with a small c (Mersenne and Proth-like
-// numbers, the usual candidates of the primality tests, and their
-// neighbours): x = H·2^k + L is congruent to L + H·c (resp. L − H·c), so a
-// product comes back below m by a few folds of linear cost instead of a
-// REDC, which costs about one and a half products at these lengths. The
-// residues are plain (no Montgomery form); the products and squares are the
-// kernel's.
-struct NearPower {
-    int k;  // m = 2^k − c (plus false) or 2^k + c (plus true)
-    Limb c;
-    bool plus;
-};
-
-// Folds apply from this modulus length on (limbs). Below it the Montgomery
-// rows, whose product and reduction are one unrolled pass, stay faster:
-// full-length powers mod 2^k - 129 against a build without the folds,
-// twice each: 512 bits 0.27 / 0.23 s (folds / rows), 640 bits even, 1024
-// bits 0.25 / 0.36 s, 2048 bits 0.25 / 0.48 s, 3000 bits 0.22 / 0.65 s.
-#ifndef QALDOR_NEAR_POWER_LIMBS
-#define QALDOR_NEAR_POWER_LIMBS 12
-#endif
-constexpr Limb near_power_c_max = Limb(1) << 32;
-
-// Whether m (n limbs, n >= 2, odd, top limb non-zero) is 2^k ∓ c with
-// 1 <= c <= 2^32; fills np.
-bool near_power(const Limb* m, int n, NearPower* np) {
-    if (n < QALDOR_NEAR_POWER_LIMBS) return false;
-    const Limb top = m[n - 1];
-    const int tb = 64 - __builtin_clzll(top);  // bits in the top limb
-    bool ones = top == (tb == 64 ? ~Limb(0) : (Limb(1) << tb) - 1), zeros = top == Limb(1) << (tb - 1);
-    for (int i = 1; i < n - 1 && (ones || zeros); ++i) {
-        ones = ones && m[i] == ~Limb(0);
-        zeros = zeros && m[i] == 0;
-    }
-    if (ones && m[0] >= ~near_power_c_max + 1) {  // m = 2^k − c, k = its bit length
-        *np = NearPower{64 * (n - 1) + tb, Limb(0) - m[0], false};
-        return true;
-    }
-    if (zeros && m[0] <= near_power_c_max) {  // m = 2^k + c, k = its bit length − 1
-        *np = NearPower{64 * (n - 1) + tb - 1, m[0], true};
-        return true;
-    }
-    return false;
-}
-
-// Splits x[0:xn) at bit k: the bits from k on go to h (returns their
-// length, room xn − k/64 + 1), x keeps the low k bits (its length returned
-// in *xn).
-int split_at(Limb* x, int* xn, int k, Limb* h) {
-    const int q = k / 64, s = k % 64;
-    if (*xn <= q) return 0;
-    int hn = *xn - q;
-    if (s) {
-        nat_limbs::lrshift(h, x + q, hn, s);
-        x[q] &= (Limb(1) << s) - 1;
-        *xn = q + 1;
-    } else {
-        std::memcpy(h, x + q, std::size_t(hn) * sizeof(Limb));
-        *xn = q;
-    }
-    *xn = nat_limbs::limbs_norm(x, *xn);
-    return nat_limbs::limbs_norm(h, hn);
-}
-
-// r[0:n) = x mod m for x[0:xn) below 2^(2k + 2) (a product of two residues
-// or a residue times a Digit); x (room 2n + 2) and h (room n + 3) are
-// scratch. The folds keep v (x ≡ ±v) with a sign: v = H·2^k + L becomes
-// L ± H·c, at most k + 33 bits after the first fold and k + 1 after the
-// second, so a third is rare.
-void near_power_reduce(Limb* r, Limb* x, int xn, const Limb* m, int n, const NearPower& np, Limb* h) {
-    bool negative = false;
-    xn = nat_limbs::limbs_norm(x, xn);
-    for (;;) {
-        int hn = split_at(x, &xn, np.k, h);
-        if (hn == 0) break;
-        h[hn] = nat_limbs::lmul_1(h, h, hn, np.c);
-        hn = nat_limbs::limbs_norm(h, hn + 1);
-        if (!np.plus) {
-            xn = nat_limbs::ladd_grow(x, xn, h, hn);  // L + H·c
-        } else if (nat_limbs::lcmp(x, xn, h, hn) >= 0) {
-            const Limb bw = nat_limbs::lsub_n(x, x, h, hn);  // L − H·c >= 0
-            if (xn > hn) nat_limbs::lsub_1(x + hn, x + hn, xn - hn, bw);
-            xn = nat_limbs::limbs_norm(x, xn);
-        } else {
-            // H·c − L, and the sign flips: x ≡ −(that).
-            if (xn) nat_limbs::lsub_1(h + xn, h + xn, hn - xn, nat_limbs::lsub_n(h, h, x, xn));
-            xn = nat_limbs::limbs_norm(h, hn);
-            std::memcpy(x, h, std::size_t(xn) * sizeof(Limb));
-            negative = !negative;
-        }
-    }
-    // Now v < 2^k; for 2^k − c, v may still reach m once.
-    std::memset(x + xn, 0, std::size_t(n - xn) * sizeof(Limb));
-    if (!np.plus && nat_limbs::lcmp(x, n, m, n) >= 0) nat_limbs::lsub_n(x, x, m, n);
-    if (negative && nat_limbs::limbs_norm(x, n)) nat_limbs::lsub_n(x, m, x, n);
-    std::memcpy(r, x, std::size_t(n) * sizeof(Limb));
-}
-
 // b^e mod m for m next to a power of two (n limbs in ml, np from
 // near_power), on the power's arena as mont_pow lays it out. A base of one
 // Digit (the primality test's) is multiplied in by one row per set bit of
@@ -533,6 +434,95 @@ int near_power_pow(const Digit* b, int nb, const Digit* e, int ne, const Limb* m
 
 }  // namespace
 
+// ---- Moduli next to a power of two -----------------------------------------
+// m = 2^k − c or m = 2^k + c with a small c (Mersenne and Proth-like
+// numbers, the usual candidates of the primality tests, and their
+// neighbours): x = H·2^k + L is congruent to L + H·c (resp. L − H·c), so a
+// product comes back below m by a few folds of linear cost instead of a
+// REDC, which costs about one and a half products at these lengths. The
+// residues are plain (no Montgomery form); the products and squares are the
+// kernel's.
+// Folds apply from this modulus length on (limbs). Below it the Montgomery
+// rows, whose product and reduction are one unrolled pass, stay faster:
+// full-length powers mod 2^k - 129 against a build without the folds,
+// twice each: 512 bits 0.27 / 0.23 s (folds / rows), 640 bits even, 1024
+// bits 0.25 / 0.36 s, 2048 bits 0.25 / 0.48 s, 3000 bits 0.22 / 0.65 s.
+#ifndef QALDOR_NEAR_POWER_LIMBS
+#define QALDOR_NEAR_POWER_LIMBS 12
+#endif
+constexpr Limb near_power_c_max = Limb(1) << 32;
+
+bool near_power_modulus(const Limb* m, int n, NearPower* np) {
+    if (n < QALDOR_NEAR_POWER_LIMBS) return false;
+    const Limb top = m[n - 1];
+    const int tb = 64 - __builtin_clzll(top);  // bits in the top limb
+    bool ones = top == (tb == 64 ? ~Limb(0) : (Limb(1) << tb) - 1), zeros = top == Limb(1) << (tb - 1);
+    for (int i = 1; i < n - 1 && (ones || zeros); ++i) {
+        ones = ones && m[i] == ~Limb(0);
+        zeros = zeros && m[i] == 0;
+    }
+    if (ones && m[0] >= ~near_power_c_max + 1) {  // m = 2^k − c, k = its bit length
+        *np = NearPower{64 * (n - 1) + tb, Limb(0) - m[0], false};
+        return true;
+    }
+    if (zeros && m[0] <= near_power_c_max) {  // m = 2^k + c, k = its bit length − 1
+        *np = NearPower{64 * (n - 1) + tb - 1, m[0], true};
+        return true;
+    }
+    return false;
+}
+
+// Splits x[0:xn) at bit k: the bits from k on go to h (returns their
+// length, room xn − k/64 + 1), x keeps the low k bits (its length returned
+// in *xn).
+static int split_at(Limb* x, int* xn, int k, Limb* h) {
+    const int q = k / 64, s = k % 64;
+    if (*xn <= q) return 0;
+    int hn = *xn - q;
+    if (s) {
+        nat_limbs::lrshift(h, x + q, hn, s);
+        x[q] &= (Limb(1) << s) - 1;
+        *xn = q + 1;
+    } else {
+        std::memcpy(h, x + q, std::size_t(hn) * sizeof(Limb));
+        *xn = q;
+    }
+    *xn = nat_limbs::limbs_norm(x, *xn);
+    return nat_limbs::limbs_norm(h, hn);
+}
+
+// The folds keep v (x ≡ ±v) with a sign: v = H·2^k + L becomes
+// L ± H·c, at most k + 33 bits after the first fold and k + 1 after the
+// second, so a third is rare.
+void near_power_reduce(Limb* r, Limb* x, int xn, const Limb* m, int n, const NearPower& np, Limb* h) {
+    bool negative = false;
+    xn = nat_limbs::limbs_norm(x, xn);
+    for (;;) {
+        int hn = split_at(x, &xn, np.k, h);
+        if (hn == 0) break;
+        h[hn] = nat_limbs::lmul_1(h, h, hn, np.c);
+        hn = nat_limbs::limbs_norm(h, hn + 1);
+        if (!np.plus) {
+            xn = nat_limbs::ladd_grow(x, xn, h, hn);  // L + H·c
+        } else if (nat_limbs::lcmp(x, xn, h, hn) >= 0) {
+            const Limb bw = nat_limbs::lsub_n(x, x, h, hn);  // L − H·c >= 0
+            if (xn > hn) nat_limbs::lsub_1(x + hn, x + hn, xn - hn, bw);
+            xn = nat_limbs::limbs_norm(x, xn);
+        } else {
+            // H·c − L, and the sign flips: x ≡ −(that).
+            if (xn) nat_limbs::lsub_1(h + xn, h + xn, hn - xn, nat_limbs::lsub_n(h, h, x, xn));
+            xn = nat_limbs::limbs_norm(h, hn);
+            std::memcpy(x, h, std::size_t(xn) * sizeof(Limb));
+            negative = !negative;
+        }
+    }
+    // Now v < 2^k; for 2^k − c, v may still reach m once.
+    std::memset(x + xn, 0, std::size_t(n - xn) * sizeof(Limb));
+    if (!np.plus && nat_limbs::lcmp(x, n, m, n) >= 0) nat_limbs::lsub_n(x, x, m, n);
+    if (negative && nat_limbs::limbs_norm(x, n)) nat_limbs::lsub_n(x, m, x, n);
+    std::memcpy(r, x, std::size_t(n) * sizeof(Limb));
+}
+
 std::uint64_t mont_neg_inverse(std::uint64_t m0) {
     Limb x = m0;  // correct to 3 bits for odd m0
     for (int k = 0; k < 5; ++k) x *= 2 - m0 * x;  // 6, 12, 24, 48, 96 bits
@@ -548,7 +538,7 @@ int mont_pow(const Digit* b, int nb, const Digit* e, int ne, const Digit* m, int
     Limb* table = acc + stride;
     limbs_of(ml, m, nm, n);
     NearPower np;
-    if (near_power(ml, n, &np)) return near_power_pow(b, nb, e, ne, ml, n, np, r, step);
+    if (near_power_modulus(ml, n, &np)) return near_power_pow(b, nb, e, ne, ml, n, np, r, step);
     const bool rows = n < fast_limbs() && rows_fit(n);
     Mont c{n, mont_neg_inverse(ml[0]), ml, cpu_has_adx(), nullptr, n >= kernel_product_limbs, rows};
     if (n >= fast_limbs()) {

@@ -61,3 +61,23 @@ bool mont_kernel_reduction(std::uint64_t* minv, const std::uint64_t* m, int n, b
 void mont_mul_limbs(std::uint64_t* r, const std::uint64_t* a, const std::uint64_t* b, const MontModulus& c,
                     std::uint64_t* t);
 void mont_sqr_limbs(std::uint64_t* r, const std::uint64_t* a, const MontModulus& c, std::uint64_t* t);
+
+// --- Moduli next to a power of two -------------------------------------------
+// m = 2^k − c or 2^k + c with 1 <= c <= 2^32, from a dozen limbs on: a
+// product x = H·2^k + L is congruent to L ± H·c, so it reduces by a few
+// linear folds (the modular power and the big primality ring use them on
+// plain residues instead of Montgomery forms).
+struct NearPower {
+    int k;  // m = 2^k − c (plus false) or 2^k + c (plus true)
+    std::uint64_t c;
+    bool plus;
+};
+// Whether m (n limbs, odd, top limb non-zero) is such a modulus and long
+// enough for the folds to pay; fills np.
+bool near_power_modulus(const std::uint64_t* m, int n, NearPower* np);
+// r[0:n) = x mod m for x[0:xn) below 2^(2k + 2) (a product of two
+// residues, or a residue times a Digit); x (room 2n + 2) and h (room n + 3)
+// are scratch; r may be anything but x and h. Touches nothing else, so any
+// thread may call it.
+void near_power_reduce(std::uint64_t* r, std::uint64_t* x, int xn, const std::uint64_t* m, int n, const NearPower& np,
+                       std::uint64_t* h);

@@ -1,8 +1,12 @@
 // The multi-limb residue ring and the plain limb helpers.
 #include "numtheory/residues.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
+
+#include "arith/nat_limbs.h"
 
 namespace {
 
@@ -76,6 +80,15 @@ ModN::ModN(const Digit* modulus, int nm) {
 }
 
 void ModN::use_kernel() {
+    if (near_power_modulus(m.data(), n, &near)) {
+        plain = true;
+        std::fill(one.begin(), one.end(), 0);
+        one[0] = 1;
+        r2 = one;
+        t.assign(2 * std::size_t(n) + 4, 0);
+        h.assign(std::size_t(n) + 4, 0);
+        return;
+    }
     std::vector<Limb64> x(std::size_t(n), 0);
     if (mont_kernel_reduction(x.data(), m.data(), n, &kernel)) minv = std::move(x);
 }
@@ -189,7 +202,17 @@ bool ModN::invert(E& r, const E& a) const {
     return true;
 }
 
+void ModN::plain_product(E& r, const Limb64* a, const Limb64* b) const {
+    if (a == b) nat_limbs::sqr_n(t.data(), a, n);
+    else nat_limbs::mul_n(t.data(), a, b, n);
+    near_power_reduce(r.v.data(), t.data(), 2 * n, m.data(), n, near, h.data());
+}
+
 void ModN::from_form(Limb64* out, const E& a) const {
+    if (plain) {
+        std::memcpy(out, a.v.data(), std::size_t(n) * sizeof(Limb64));
+        return;
+    }
     std::vector<Limb64> u(std::size_t(n), 0);
     u[0] = 1;
     MontModulus mm = c();
@@ -197,6 +220,10 @@ void ModN::from_form(Limb64* out, const E& a) const {
 }
 
 void ModN::to_form(E& r, const Limb64* x) const {
+    if (plain) {
+        std::memcpy(r.v.data(), x, std::size_t(n) * sizeof(Limb64));
+        return;
+    }
     MontModulus mm = c();
     mont_mul_limbs(r.v.data(), x, r2.data(), mm, t.data());
 }

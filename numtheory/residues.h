@@ -76,6 +76,12 @@ struct ModN {
     std::vector<Limb64> minv;  // -m^-1 mod R when the kernel reduces
     bool kernel = false;
     bool rows = false;  // products by the assembler rows (mont_rows.h), stack only
+    // m next to a power of two, on the interpreter's thread: plain residues
+    // (one and r2 are 1), the kernel's products and the folds of
+    // near_power_reduce instead of Montgomery forms.
+    bool plain = false;
+    NearPower near{};
+    mutable std::vector<Limb64> h;  // the folds' high parts, n + 3 limbs
 
     ModN() = default;
     // m[0:nm) odd, > 1.  Main thread (divides with the kernel).
@@ -90,6 +96,7 @@ struct ModN {
     }
     E make() const { return E{std::vector<Limb64>(std::size_t(n), 0)}; }
     void mul(E& r, const E& a, const E& b) const {
+        if (plain) return plain_product(r, a.v.data(), b.v.data());
         if (rows && minv.empty()) {
             mont_rows_mul(r.v.data(), a.v.data(), b.v.data(), m.data(), inv, n);
             return;
@@ -98,6 +105,7 @@ struct ModN {
         mont_mul_limbs(r.v.data(), a.v.data(), b.v.data(), mm, t.data());
     }
     void sqr(E& r, const E& a) const {
+        if (plain) return plain_product(r, a.v.data(), a.v.data());
         if (rows && minv.empty()) {
             mont_rows_sqr(r.v.data(), a.v.data(), m.data(), inv, n);
             return;
@@ -122,6 +130,8 @@ struct ModN {
     void from_form(Limb64* out, const E& a) const;
     // The form of a plain residue x < m given as n limbs.
     void to_form(E& r, const Limb64* x) const;
+    // r = a·b mod m for plain residues (a == b squares).
+    void plain_product(E& r, const Limb64* a, const Limb64* b) const;
 };
 
 // Steps of a loop between two interrupt polls (or stop-flag checks) for a

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "arith/nat.h"
@@ -97,7 +98,35 @@ TEST(Bpsw, OneWordAndLimbRingsAgree) {
     EXPECT_GT(tested, 19000);
 }
 
+// 2^k + c for |c| < 2^16, c odd (k > 16).
+Nat pow2_plus(int k, int c) {
+    Nat x(std::size_t(k / 16 + 1), 0);
+    x[std::size_t(k / 16)] = Digit(1u << (k % 16));
+    if (c > 0) {
+        x[0] = Digit(c);
+    } else {
+        // 2^k - |c|: borrow through the zero Digits below the top bit.
+        std::uint32_t v = 0x10000u - std::uint32_t(-c);
+        x[0] = Digit(v);
+        for (std::size_t i = 1; i < x.size(); ++i) {
+            if (x[i]) {
+                x[i] = Digit(x[i] - 1);
+                break;
+            }
+            x[i] = 0xFFFF;
+        }
+    }
+    while (!x.empty() && x.back() == 0) x.pop_back();
+    return x;
+}
+
 TEST(Bpsw, KnownPrimesAndComposites) {
+    // Primes next to powers of two (the ring of plain residues reduced by
+    // folds) and odd numbers between them and the power, all composite.
+    for (auto [k, c] : {std::pair{1024, 643}, {1024, -105}, {2049, 227}, {3000, -2699}, {800, 25}})
+        EXPECT_TRUE(prime(pow2_plus(k, c))) << k << " " << c;
+    for (auto [k, c] : {std::pair{1024, 641}, {1024, -3}, {1024, 1}, {2049, 225}, {3000, -2697}, {3000, -1}})
+        EXPECT_FALSE(prime(pow2_plus(k, c))) << k << " " << c;
     for (int p : {61, 89, 107, 127, 521, 607, 1279, 2203}) EXPECT_TRUE(prime(mersenne(p))) << p;
     for (int c : {67, 101, 257, 1061}) EXPECT_FALSE(prime(mersenne(c))) << c;  // composite Mersenne numbers
     // The smallest Carmichael numbers with 3, 4, ... 14 prime factors, a square of a prime, a product of two large primes.
@@ -219,9 +248,7 @@ TEST(Bpsw, LucasLadderMatchesTheReferenceOnLongNumbers) {
         const int n = int(c.x.size());
         const bool ref = bpsw_lucas_round_reference(c.x.data(), n, true);
         ASSERT_EQ(bpsw_lucas_round(c.x.data(), n, true), ref) << c.kind << ", " << 16 * n << " bits";
-        if (c.want >= 0) {
-            EXPECT_EQ(ref && bpsw_base2_round(c.x.data(), n, true), c.want == 1) << c.kind;
-        }
+        if (c.want >= 0) { EXPECT_EQ(ref && bpsw_base2_round(c.x.data(), n, true), c.want == 1) << c.kind; }
     }
 }
 
