@@ -61,9 +61,15 @@ using i128 = __int128;
 // and 56, alternated, three rounds: 34 was 0.83-0.93 / 0.87 / 0.99 / 1.03-
 // 1.08 of GMP at 256 / 1000 / 2500 / 5000 Digits against 0.94 / 1.03 /
 // 1.13-1.38 / 1.21 with 56 (the leaves then fall in the rows' range); 44
-// in between. 34 taken.
+// in between. 34 taken. Re-swept with the Karatsuba recombination of
+// three passes (variants side by side in one program against mpn_sqr at
+// 36..1250 limbs, medians of 5-7 rounds): 30 and 32 were 10-15% faster at
+// 60..64 limbs in both machine states (leaves of 30..32 limbs instead of
+// the 32..33-limb rows, the weakest against GMP), even elsewhere within
+// 2%, 32 a few per cent ahead at 44, 500 and 800 limbs when the core was
+// shared; 32 taken.
 #ifndef QALDOR_KARATSUBA_SQR_LIMBS
-#define QALDOR_KARATSUBA_SQR_LIMBS 34
+#define QALDOR_KARATSUBA_SQR_LIMBS 32
 #endif
 #ifndef QALDOR_TOOM_LIMBS
 #define QALDOR_TOOM_LIMBS 160
