@@ -12,6 +12,7 @@
 #include <immintrin.h>
 
 #include "arith/nat_limbs.h"
+#include "arith/nat_rows.h"
 
 using namespace nat_limbs;
 
@@ -685,6 +686,41 @@ static Limb* limb_product(const Digit* x, int m, const Digit* y, int n) {
     return top == 0 ? len - 1 : len;
 }
 
+// x[0:m) as limbs into a (m >= 1, normalised): whole limbs, then the last
+// four Digits shifted down past those in the limb below; returns the length.
+inline int load_limbs(Limb* a, const Digit* x, int m) {
+    if (m < 4) {
+        a[0] = load_short(x, m);
+        return 1;
+    }
+    const int an = (m + 3) / 4;
+    for (int i = 0; i + 1 < an; ++i) a[i] = load4(x + 4 * i);
+    a[an - 1] = load4(x + m - 4) >> (16 * (4 * an - m));
+    return an;
+}
+
+// A basecase product of up to kRowsMax limbs by fewer than the Karatsuba
+// cut-over, or such a square: the operands go to stack limbs and the
+// product comes back by word moves (the last four Digits by one move that
+// may overlap the one before), with no arena and no library copy around
+// the one call of the rows. At these lengths those copies cost as much as
+// the product when the processor's front end is shared.
+[[gnu::noinline]] static int mul_mid_digits(const Digit* x, int m, const Digit* y, int n, Digit* dst) {
+    Limb a[kRowsMax], b[kRowsMax], r[2 * kRowsMax];
+    const int an = load_limbs(a, x, m);
+    if (x == y && m == n) {
+        sqr_basecase(r, a, an);
+    } else {
+        const int bn = load_limbs(b, y, n);
+        mul_basecase(r, a, an, b, bn);
+    }
+    const int len = m + n;
+    const Digit* rd = reinterpret_cast<const Digit*>(r);
+    for (int i = 0; i + 4 <= len; i += 4) store4(dst + i, load4(rd + i));
+    store4(dst + len - 4, load4(rd + len - 4));
+    return dst[len - 1] == 0 ? len - 1 : len;
+}
+
 [[gnu::noinline]] static int mul_long_digits(const Digit* x, int m, const Digit* y, int n, Digit* dst) {
     std::size_t mark = arena_top;
     Limb* r = limb_product(x, m, y, n);
@@ -712,6 +748,8 @@ int nat_mul(const Digit* x, int m, const Digit* y, int n, Digit* dst, Digit* wor
     if (n <= 4 && m <= 64) return mul_limb_digits(x, m, load_short(y, n), n, dst);
     if (m <= 4 && n <= 64) return mul_limb_digits(y, n, load_short(x, m), m, dst);
     if (m <= 16 && n <= 16) return mul_short_digits(x, m, y, n, dst);
+    if (m >= n && m <= 4 * kRowsMax && n <= 4 * (kKaratsubaLimbs - 1)) return mul_mid_digits(x, m, y, n, dst);
+    if (n > m && n <= 4 * kRowsMax && m <= 4 * (kKaratsubaLimbs - 1)) return mul_mid_digits(y, n, x, m, dst);
     return mul_long_digits(x, m, y, n, dst);
 }
 
