@@ -32,28 +32,6 @@ inline int store_word(std::uint64_t v, Digit* dst) {
     return n;
 }
 
-// The value of x[0:n) for 1 <= n <= 4 as one limb, read without touching
-// x[n]: two 32-bit loads, the second ending at x[n-1]; where they overlap
-// they hold the same Digits, so the or is exact.
-inline Limb load_short(const Digit* x, int n) {
-    if (n < 2) return x[0];
-    std::uint32_t lo, hi;
-    std::memcpy(&lo, x, 4);
-    std::memcpy(&hi, x + n - 2, 4);
-    return lo | (Limb(hi) << (16 * (n - 2)));
-}
-
-// dst[0:n) = the low n Digits of v (1 <= n <= 4), the same way.
-inline void store_short(Digit* dst, int n, Limb v) {
-    if (n < 2) {
-        dst[0] = Digit(v);
-        return;
-    }
-    std::uint32_t lo = std::uint32_t(v), hi = std::uint32_t(v >> (16 * (n - 2)));
-    std::memcpy(dst, &lo, 4);
-    std::memcpy(dst + n - 2, &hi, 4);
-}
-
 // a[0:ceil(n/4)) = x[0:n) for 1 <= n <= 16, the top limb zero-padded.
 // Straight-line code: the compiler turns copy loops into a memcpy, whose
 // set-up costs more than these few moves.
@@ -686,19 +664,6 @@ static Limb* limb_product(const Digit* x, int m, const Digit* y, int n) {
     return top == 0 ? len - 1 : len;
 }
 
-// x[0:m) as limbs into a (m >= 1, normalised): whole limbs, then the last
-// four Digits shifted down past those in the limb below; returns the length.
-inline int load_limbs(Limb* a, const Digit* x, int m) {
-    if (m < 4) {
-        a[0] = load_short(x, m);
-        return 1;
-    }
-    const int an = (m + 3) / 4;
-    for (int i = 0; i + 1 < an; ++i) a[i] = load4(x + 4 * i);
-    a[an - 1] = load4(x + m - 4) >> (16 * (4 * an - m));
-    return an;
-}
-
 // A basecase product of up to kRowsMax limbs by fewer than the Karatsuba
 // cut-over, or such a square: the operands go to stack limbs and the
 // product comes back by word moves (the last four Digits by one move that
@@ -707,12 +672,13 @@ inline int load_limbs(Limb* a, const Digit* x, int m) {
 // the product when the processor's front end is shared.
 [[gnu::noinline]] static int mul_mid_digits(const Digit* x, int m, const Digit* y, int n, Digit* dst) {
     Limb a[kRowsMax], b[kRowsMax], r[2 * kRowsMax];
-    const int an = load_limbs(a, x, m);
+    const int an = (m + 3) / 4;
+    load_shifted(a, x, m, 0);
     if (x == y && m == n) {
         sqr_basecase(r, a, an);
     } else {
-        const int bn = load_limbs(b, y, n);
-        mul_basecase(r, a, an, b, bn);
+        load_shifted(b, y, n, 0);
+        mul_basecase(r, a, an, b, (n + 3) / 4);
     }
     const int len = m + n;
     const Digit* rd = reinterpret_cast<const Digit*>(r);
@@ -778,8 +744,7 @@ int nat_divmod(Digit* x, int m, const Digit* y, int n, Digit* q, int& r, Digit* 
             rem = hi % d;
         }
         __asm__("divq %4" : "=a"(ql), "=d"(rem) : "a"(lo), "d"(rem), "rm"(d) : "cc");
-        auto digits = [](Limb v) { return (std::bit_width(v) + 15) / 16; };
-        const int qn = qh ? 4 + digits(qh) : digits(ql);
+        const int qn = qh ? 4 + digit_count(qh) : digit_count(ql);
         if (qd) {
             if (qh) {
                 store4(qd, ql);
@@ -796,7 +761,7 @@ int nat_divmod(Digit* x, int m, const Digit* y, int n, Digit* q, int& r, Digit* 
         } else {
             store_short(x, m, rem);
         }
-        r = digits(rem);
+        r = digit_count(rem);
         return qn;
     }
     int qn = div_digits(x, m, y, n, qd, x, &rn);

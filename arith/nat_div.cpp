@@ -266,8 +266,8 @@ Limb dc_div_qr_n(Limb* q, Limb* u, const Limb* v, int n, Limb dinv, Limb* tmp) {
     // Low half: u[hi:hi+2lo) by v[hi:n); the partial remainder u[lo:lo+n) is
     // below v, so the low quotient is below B^lo and a borrow out of q[0:lo)
     // in the add-back loop cancels ql.
-    Limb ql =
-        lo < kDivDcLimbs ? sb_div_qr(q, u + hi, 2 * lo, v + hi, lo, dinv) : dc_div_qr_n(q, u + hi, v + hi, lo, dinv, tmp);
+    Limb ql = lo < kDivDcLimbs ? sb_div_qr(q, u + hi, 2 * lo, v + hi, lo, dinv)
+                               : dc_div_qr_n(q, u + hi, v + hi, lo, dinv, tmp);
     lmul(tmp, v, hi, q, lo);
     cy = lsub_n(u, u, tmp, n);
     if (ql) cy += lsub_n(u + lo, u + lo, v, hi);
@@ -457,48 +457,9 @@ int lisqrt_newton(Limb* root, const Limb* a, int an) {
 
 namespace {
 
-// The top limb of x[0:n) (n >= 1), zero-padded, read without touching x[n].
-inline Limb top_limb(const Digit* x, int n) {
-    if (n >= 4) return load4(x + n - 4) >> (16 * (3 - (n + 3) % 4));
-    Limb t = 0;
-    std::memcpy(&t, x, 2 * std::size_t(n));
-    return t;
-}
-
-// u[0:ceil(n/4)) = the limbs of x[0:n) shifted left by sh (0 <= sh < 64);
-// returns the bits out of the top. The Digits are read as limbs where they
-// lie, in the same pass as the normalising shift (no copy of x first).
-[[gnu::always_inline]] inline Limb load_shifted(Limb* u, const Digit* x, int n, int sh) {
-    const int top = (n + 3) / 4 - 1;
-    const Limb t = top_limb(x, n);
-    if (sh == 0) {
-        for (int i = 0; i < top; ++i) u[i] = load4(x + 4 * i);
-        u[top] = t;
-        return 0;
-    }
-    Limb prev = 0;
-    for (int i = 0; i < top; ++i) {
-        Limb c = load4(x + 4 * i);
-        u[i] = (c << sh) | (prev >> (64 - sh));
-        prev = c;
-    }
-    u[top] = (t << sh) | (prev >> (64 - sh));
-    return t >> (64 - sh);
-}
-
-// dst[0:k) = the low k Digits of v, 1 <= k <= 4: one 16-bit store or two
-// overlapping 32-bit ones.
-inline void put_short(Digit* dst, int k, Limb v) {
-    if (k < 2) {
-        dst[0] = Digit(v);
-        return;
-    }
-    const std::uint32_t lo = std::uint32_t(v), hi = std::uint32_t(v >> (16 * (k - 2)));
-    std::memcpy(dst, &lo, 4);
-    std::memcpy(dst + k - 2, &hi, 4);
-}
-
-inline int digit_count(Limb v) { return (std::bit_width(v) + 15) / 16; }
+// The high limb of (hi lo) << s, 0 <= s < 64 (lo >> 1 >> (63 - s): no shift
+// by 64 when s = 0).
+inline Limb shl_pair(Limb hi, Limb lo, int s) { return (hi << s) | ((lo >> 1) >> (63 - s)); }
 
 // The Digit length of a quotient of limbs ql[0:top] (at least 1), and its
 // Digits to q (if q), without a library call.
@@ -507,7 +468,7 @@ inline int put_quotient(Digit* q, const Limb* ql, int top) {
     const int qn = 4 * top + digit_count(ql[top]);
     if (q) {
         for (int i = 0; i < top; ++i) store4(q + 4 * i, ql[i]);
-        put_short(q + 4 * top, qn - 4 * top, ql[top]);
+        store_short(q + 4 * top, qn - 4 * top, ql[top]);
     }
     return qn;
 }
@@ -515,19 +476,19 @@ inline int put_quotient(Digit* q, const Limb* ql, int top) {
 // div_digits for a two-limb divisor and a dividend of at most four limbs
 // (m <= 16): the limbs in registers, no arena, no copy loop or library call
 // (at these lengths their set-up is most of the cost).
-[[gnu::always_inline]] inline int div_digits_short2(const Digit* a, int m, const Digit* d, int n, Digit* q,
-                                                    Digit* rem, int* rn) {
+[[gnu::always_inline]] inline int div_digits_short2(const Digit* a, int m, const Digit* d, int n, Digit* q, Digit* rem,
+                                                    int* rn) {
     const int an = (m + 3) / 4;
     const Limb dtop = top_limb(d, n), dlo = load4(d);
     const int s = std::countl_zero(dtop);
-    auto shifted = [s](Limb hi, Limb lo) { return (hi << s) | ((lo >> 1) >> (63 - s)); };
-    const Limb d1 = shifted(dtop, dlo), d0 = dlo << s;
+    const Limb d1 = shl_pair(dtop, dlo, s), d0 = dlo << s;
     const Limb dinv = reciprocal_3by2(d1, d0);
     Limb x[4] = {0, 0, 0, 0}, ql[3] = {0, 0, 0};
     for (int i = 0; i < an - 1; ++i) x[i] = load4(a + 4 * i);
     x[an - 1] = top_limb(a, m);
-    Limb n2 = shifted(0, x[an - 1]), n1 = shifted(x[an - 1], x[an - 2]);
-    for (int j = an - 2; j >= 0; --j) ql[j] = div_3by2(n2, n1, n2, n1, shifted(x[j], j > 0 ? x[j - 1] : 0), d1, d0, dinv);
+    Limb n2 = shl_pair(0, x[an - 1], s), n1 = shl_pair(x[an - 1], x[an - 2], s);
+    for (int j = an - 2; j >= 0; --j)
+        ql[j] = div_3by2(n2, n1, n2, n1, shl_pair(x[j], j > 0 ? x[j - 1] : 0, s), d1, d0, dinv);
     const Limb r0 = s ? (n1 >> s) | (n2 << (64 - s)) : n1, r1 = n2 >> s;
     const int qn = put_quotient(q, ql, an - 2);
     if (rem) {
@@ -538,7 +499,7 @@ inline int put_quotient(Digit* q, const Limb* ql, int top) {
             store4(rem + m - 4, 0);
             store4(rem + 4, r1);
         } else {
-            put_short(rem + 4, m - 4, r1);
+            store_short(rem + 4, m - 4, r1);
         }
         store4(rem, r0);
         *rn = r1 ? 4 + digit_count(r1) : digit_count(r0);
@@ -555,22 +516,21 @@ int div_digits_short(const Digit* a, int m, const Digit* d, int n, Digit* q, Dig
     const int an = (m + 3) / 4;
     const Limb dtop = top_limb(d, n);
     const int s = std::countl_zero(dtop);
-    auto shifted = [s](Limb hi, Limb lo) { return (hi << s) | ((lo >> 1) >> (63 - s)); };
     Limb v[DN], u[9], ql[8];
     Limb below = 0;
     for (int i = 0; i < DN; ++i) {
         const Limb c = i < DN - 1 ? load4(d + 4 * i) : dtop;
-        v[i] = shifted(c, below);
+        v[i] = shl_pair(c, below, s);
         below = c;
     }
     const Limb dinv = reciprocal_3by2(v[DN - 1], v[DN - 2]);
     below = 0;
     for (int i = 0; i < an; ++i) {
         const Limb c = i < an - 1 ? load4(a + 4 * i) : top_limb(a, m);
-        u[i] = shifted(c, below);
+        u[i] = shl_pair(c, below, s);
         below = c;
     }
-    u[an] = shifted(0, below);
+    u[an] = shl_pair(0, below, s);
 #ifdef QALDOR_SUBMUL_ROWS
     if (have_adx()) sb_div_loop<DN>(ql, u, an + 1, v, DN, dinv);
     else
@@ -584,11 +544,11 @@ int div_digits_short(const Digit* a, int m, const Digit* d, int n, Digit* q, Dig
         int k = 0;
         for (int i = 0; i < DN && k + 4 <= m; ++i, k += 4) store4(rem + k, r[i]);
         if (k < m && k < 4 * DN) {
-            put_short(rem + k, m - k, r[k / 4]);  // m - k < 4 here
+            store_short(rem + k, m - k, r[k / 4]);  // m - k < 4 here
             k = m;
         }
         for (; k + 4 <= m; k += 4) store4(rem + k, 0);
-        if (k < m) put_short(rem + k, m - k, 0);
+        if (k < m) store_short(rem + k, m - k, 0);
         int rl = DN;
         while (rl > 0 && r[rl - 1] == 0) --rl;
         *rn = rl ? 4 * (rl - 1) + digit_count(r[rl - 1]) : 0;
@@ -621,14 +581,13 @@ int div_digits(const Digit* a, int m, const Digit* d, int n, Digit* q, Digit* re
         const int s = std::countl_zero(dtop);
         // The high limb of (hi lo) << s (lo >> 1 >> (63 - s): no shift by 64
         // when s = 0).
-        auto shifted = [s](Limb hi, Limb lo) { return (hi << s) | ((lo >> 1) >> (63 - s)); };
-        const Limb d1 = shifted(dtop, load4(d)), d0 = load4(d) << s;
+        const Limb d1 = shl_pair(dtop, load4(d), s), d0 = load4(d) << s;
         const Limb dinv = reciprocal_3by2(d1, d0);
         Limb above = top_limb(a, m), below = load4(a + 4 * (an - 2));
-        Limb n2 = shifted(0, above), n1 = shifted(above, below);
+        Limb n2 = shl_pair(0, above, s), n1 = shl_pair(above, below, s);
         for (int j = an - 2; j >= 0; --j) {
             const Limb next = j > 0 ? load4(a + 4 * (j - 1)) : 0;
-            ql[j] = div_3by2(n2, n1, n2, n1, shifted(below, next), d1, d0, dinv);
+            ql[j] = div_3by2(n2, n1, n2, n1, shl_pair(below, next, s), d1, d0, dinv);
             below = next;
         }
         u[0] = s ? (n1 >> s) | (n2 << (64 - s)) : n1;

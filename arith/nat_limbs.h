@@ -234,6 +234,58 @@ inline Limb load4(const Digit* p) {
 }
 inline void store4(Digit* p, Limb v) { std::memcpy(p, &v, 8); }
 
+// The value of x[0:n) for 1 <= n <= 4 as one limb, read without touching
+// x[n]: two 32-bit loads, the second ending at x[n-1]; where they overlap
+// they hold the same Digits, so the or is exact.
+inline Limb load_short(const Digit* x, int n) {
+    if (n < 2) return x[0];
+    std::uint32_t lo, hi;
+    std::memcpy(&lo, x, 4);
+    std::memcpy(&hi, x + n - 2, 4);
+    return lo | (Limb(hi) << (16 * (n - 2)));
+}
+
+// dst[0:n) = the low n Digits of v (1 <= n <= 4), the same way.
+inline void store_short(Digit* dst, int n, Limb v) {
+    if (n < 2) {
+        dst[0] = Digit(v);
+        return;
+    }
+    std::uint32_t lo = std::uint32_t(v), hi = std::uint32_t(v >> (16 * (n - 2)));
+    std::memcpy(dst, &lo, 4);
+    std::memcpy(dst + n - 2, &hi, 4);
+}
+
+// The top limb of x[0:n) (n >= 1), zero-padded, read without touching x[n]:
+// the last four Digits shifted down past those in the limb below.
+inline Limb top_limb(const Digit* x, int n) {
+    return n >= 4 ? load4(x + n - 4) >> (16 * (3 - (n + 3) % 4)) : load_short(x, n);
+}
+
+// Digits in the limb v.
+inline int digit_count(Limb v) { return (std::bit_width(v) + 15) / 16; }
+
+// u[0:ceil(n/4)) = the limbs of x[0:n) (n >= 1) shifted left by sh
+// (0 <= sh < 64); returns the bits out of the top. The Digits are read as
+// limbs where they lie, in the same pass as the shift (no copy of x first).
+[[gnu::always_inline]] inline Limb load_shifted(Limb* u, const Digit* x, int n, int sh) {
+    const int top = (n + 3) / 4 - 1;
+    const Limb t = top_limb(x, n);
+    if (sh == 0) {
+        for (int i = 0; i < top; ++i) u[i] = load4(x + 4 * i);
+        u[top] = t;
+        return 0;
+    }
+    Limb prev = 0;
+    for (int i = 0; i < top; ++i) {
+        Limb c = load4(x + 4 * i);
+        u[i] = (c << sh) | (prev >> (64 - sh));
+        prev = c;
+    }
+    u[top] = (t << sh) | (prev >> (64 - sh));
+    return t >> (64 - sh);
+}
+
 inline int limbs_norm(const Limb* a, int n) {
     while (n > 0 && a[n - 1] == 0) --n;
     return n;

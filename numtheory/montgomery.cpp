@@ -378,6 +378,59 @@ void sliding_window(const Digit* e, int ne, int w, Sqr sqr, Mul mul, Set set) {
     }
 }
 
+// Splits x[0:xn) at bit k: the bits from k on go to h (returns their
+// length, room xn − k/64 + 1), x keeps the low k bits (its length returned
+// in *xn).
+int split_at(Limb* x, int* xn, int k, Limb* h) {
+    const int q = k / 64, s = k % 64;
+    if (*xn <= q) return 0;
+    int hn = *xn - q;
+    if (s) {
+        nat_limbs::lrshift(h, x + q, hn, s);
+        x[q] &= (Limb(1) << s) - 1;
+        *xn = q + 1;
+    } else {
+        std::memcpy(h, x + q, std::size_t(hn) * sizeof(Limb));
+        *xn = q;
+    }
+    *xn = nat_limbs::limbs_norm(x, *xn);
+    return nat_limbs::limbs_norm(h, hn);
+}
+
+// r[0:n) = x mod m for x[0:xn) below 2^(2k + 2) (a product of two residues
+// or a residue times a Digit); x (room 2n + 2) and h (room n + 3) are
+// scratch. The folds keep v (x ≡ ±v) with a sign: v = H·2^k + L becomes
+// L ± H·c, at most k + 33 bits after the first fold and k + 1 after the
+// second, so a third is rare.
+void near_power_reduce(Limb* r, Limb* x, int xn, const Limb* m, int n, const NearPower& np, Limb* h) {
+    bool negative = false;
+    xn = nat_limbs::limbs_norm(x, xn);
+    for (;;) {
+        int hn = split_at(x, &xn, np.k, h);
+        if (hn == 0) break;
+        h[hn] = nat_limbs::lmul_1(h, h, hn, np.c);
+        hn = nat_limbs::limbs_norm(h, hn + 1);
+        if (!np.plus) {
+            xn = nat_limbs::ladd_grow(x, xn, h, hn);  // L + H·c
+        } else if (nat_limbs::lcmp(x, xn, h, hn) >= 0) {
+            const Limb bw = nat_limbs::lsub_n(x, x, h, hn);  // L − H·c >= 0
+            if (xn > hn) nat_limbs::lsub_1(x + hn, x + hn, xn - hn, bw);
+            xn = nat_limbs::limbs_norm(x, xn);
+        } else {
+            // H·c − L, and the sign flips: x ≡ −(that).
+            if (xn) nat_limbs::lsub_1(h + xn, h + xn, hn - xn, nat_limbs::lsub_n(h, h, x, xn));
+            xn = nat_limbs::limbs_norm(h, hn);
+            std::memcpy(x, h, std::size_t(xn) * sizeof(Limb));
+            negative = !negative;
+        }
+    }
+    // Now v < 2^k; for 2^k − c, v may still reach m once.
+    std::memset(x + xn, 0, std::size_t(n - xn) * sizeof(Limb));
+    if (!np.plus && nat_limbs::lcmp(x, n, m, n) >= 0) nat_limbs::lsub_n(x, x, m, n);
+    if (negative && nat_limbs::limbs_norm(x, n)) nat_limbs::lsub_n(x, m, x, n);
+    std::memcpy(r, x, std::size_t(n) * sizeof(Limb));
+}
+
 // b^e mod m for m next to a power of two (n limbs in ml, np from
 // near_power), on the power's arena as mont_pow lays it out. A base of one
 // Digit (the primality test's) is multiplied in by one row per set bit of
@@ -389,10 +442,10 @@ int near_power_pow(const Digit* b, int nb, const Digit* e, int ne, const Limb* m
     Limb* acc = t + 2 * stride;
     Limb* table = acc + stride;
     Limb* h = table + table_entries * stride;  // the folds' high parts
+    auto product = [&](Limb* dst, const Limb* x, const Limb* y) { near_power_mul(dst, x, y, ml, n, np, t, h); };
     auto sqr = [&] {
         if (step) step();
-        nat_limbs::sqr_n(t, acc, n);
-        near_power_reduce(acc, t, 2 * n, ml, n, np, h);
+        product(acc, acc, acc);
     };
     if (nb == 1) {
         limbs_of(acc, b, nb, n);
@@ -409,27 +462,18 @@ int near_power_pow(const Digit* b, int nb, const Digit* e, int ne, const Limb* m
         limbs_of(table, b, nb, n);
         if (entries > 1) {
             Limb* b2 = acc;  // b², temporarily
-            nat_limbs::sqr_n(t, table, n);
-            near_power_reduce(b2, t, 2 * n, ml, n, np, h);
-            for (int k = 1; k < entries; ++k) {
-                nat_limbs::mul_n(t, table + (k - 1) * stride, b2, n);
-                near_power_reduce(table + k * stride, t, 2 * n, ml, n, np, h);
-            }
+            product(b2, table, table);
+            for (int k = 1; k < entries; ++k) product(table + k * stride, table + (k - 1) * stride, b2);
         }
         sliding_window(
             e, ne, w, sqr,
             [&](unsigned k) {
                 if (step) step();
-                nat_limbs::mul_n(t, acc, table + k * stride, n);
-                near_power_reduce(acc, t, 2 * n, ml, n, np, h);
+                product(acc, acc, table + k * stride);
             },
             [&](unsigned k) { std::memcpy(acc, table + k * stride, std::size_t(n) * sizeof(Limb)); });
     }
-    int len = 4 * n;
-    const Digit* d = reinterpret_cast<const Digit*>(acc);
-    while (len > 0 && d[len - 1] == 0) --len;
-    std::memcpy(r, d, std::size_t(len) * sizeof(Digit));
-    return len;
+    return nat_limbs::from_limbs(r, acc, n);
 }
 
 }  // namespace
@@ -472,55 +516,11 @@ bool near_power_modulus(const Limb* m, int n, NearPower* np) {
     return false;
 }
 
-// Splits x[0:xn) at bit k: the bits from k on go to h (returns their
-// length, room xn − k/64 + 1), x keeps the low k bits (its length returned
-// in *xn).
-static int split_at(Limb* x, int* xn, int k, Limb* h) {
-    const int q = k / 64, s = k % 64;
-    if (*xn <= q) return 0;
-    int hn = *xn - q;
-    if (s) {
-        nat_limbs::lrshift(h, x + q, hn, s);
-        x[q] &= (Limb(1) << s) - 1;
-        *xn = q + 1;
-    } else {
-        std::memcpy(h, x + q, std::size_t(hn) * sizeof(Limb));
-        *xn = q;
-    }
-    *xn = nat_limbs::limbs_norm(x, *xn);
-    return nat_limbs::limbs_norm(h, hn);
-}
-
-// The folds keep v (x ≡ ±v) with a sign: v = H·2^k + L becomes
-// L ± H·c, at most k + 33 bits after the first fold and k + 1 after the
-// second, so a third is rare.
-void near_power_reduce(Limb* r, Limb* x, int xn, const Limb* m, int n, const NearPower& np, Limb* h) {
-    bool negative = false;
-    xn = nat_limbs::limbs_norm(x, xn);
-    for (;;) {
-        int hn = split_at(x, &xn, np.k, h);
-        if (hn == 0) break;
-        h[hn] = nat_limbs::lmul_1(h, h, hn, np.c);
-        hn = nat_limbs::limbs_norm(h, hn + 1);
-        if (!np.plus) {
-            xn = nat_limbs::ladd_grow(x, xn, h, hn);  // L + H·c
-        } else if (nat_limbs::lcmp(x, xn, h, hn) >= 0) {
-            const Limb bw = nat_limbs::lsub_n(x, x, h, hn);  // L − H·c >= 0
-            if (xn > hn) nat_limbs::lsub_1(x + hn, x + hn, xn - hn, bw);
-            xn = nat_limbs::limbs_norm(x, xn);
-        } else {
-            // H·c − L, and the sign flips: x ≡ −(that).
-            if (xn) nat_limbs::lsub_1(h + xn, h + xn, hn - xn, nat_limbs::lsub_n(h, h, x, xn));
-            xn = nat_limbs::limbs_norm(h, hn);
-            std::memcpy(x, h, std::size_t(xn) * sizeof(Limb));
-            negative = !negative;
-        }
-    }
-    // Now v < 2^k; for 2^k − c, v may still reach m once.
-    std::memset(x + xn, 0, std::size_t(n - xn) * sizeof(Limb));
-    if (!np.plus && nat_limbs::lcmp(x, n, m, n) >= 0) nat_limbs::lsub_n(x, x, m, n);
-    if (negative && nat_limbs::limbs_norm(x, n)) nat_limbs::lsub_n(x, m, x, n);
-    std::memcpy(r, x, std::size_t(n) * sizeof(Limb));
+void near_power_mul(Limb* r, const Limb* a, const Limb* b, const Limb* m, int n, const NearPower& np, Limb* t,
+                    Limb* h) {
+    if (a == b) nat_limbs::sqr_n(t, a, n);
+    else nat_limbs::mul_n(t, a, b, n);
+    near_power_reduce(r, t, 2 * n, m, n, np, h);
 }
 
 std::uint64_t mont_neg_inverse(std::uint64_t m0) {
@@ -581,11 +581,7 @@ int mont_pow(const Digit* b, int nb, const Digit* e, int ne, const Digit* m, int
     std::memset(t, 0, std::size_t(2 * n + 1) * sizeof(Limb));
     std::memcpy(t, acc, std::size_t(n) * sizeof(Limb));
     redc(acc, t, c);
-    int len = 4 * n;
-    Digit* d = reinterpret_cast<Digit*>(acc);
-    while (len > 0 && d[len - 1] == 0) --len;
-    std::memcpy(r, d, std::size_t(len) * sizeof(Digit));
-    return len;
+    return nat_limbs::from_limbs(r, acc, n);
 }
 
 int small_pow(const Digit* b, int nb, const Digit* e, int ne, const Digit* m, int nm, Digit* r) {

@@ -75,9 +75,9 @@ struct NearPower {
 // Whether m (n limbs, odd, top limb non-zero) is such a modulus and long
 // enough for the folds to pay; fills np.
 bool near_power_modulus(const std::uint64_t* m, int n, NearPower* np);
-// r[0:n) = x mod m for x[0:xn) below 2^(2k + 2) (a product of two
-// residues, or a residue times a Digit); x (room 2n + 2) and h (room n + 3)
-// are scratch; r may be anything but x and h. Touches nothing else, so any
-// thread may call it.
-void near_power_reduce(std::uint64_t* r, std::uint64_t* x, int xn, const std::uint64_t* m, int n, const NearPower& np,
-                       std::uint64_t* h);
+// r = a·b mod m (a == b squares) for plain residues a, b < m of such an m,
+// by the kernel's product and the folds; t (room 2n + 2) and h (room n + 3)
+// are scratch, r may be a or b. The kernel's products use its arena:
+// interpreter's thread only.
+void near_power_mul(std::uint64_t* r, const std::uint64_t* a, const std::uint64_t* b, const std::uint64_t* m, int n,
+                    const NearPower& np, std::uint64_t* t, std::uint64_t* h);

@@ -6,8 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include "arith/nat_limbs.h"
-
 namespace {
 
 // r = a + b mod m or a - b mod m on n limbs, a, b < m.
@@ -203,9 +201,7 @@ bool ModN::invert(E& r, const E& a) const {
 }
 
 void ModN::plain_product(E& r, const Limb64* a, const Limb64* b) const {
-    if (a == b) nat_limbs::sqr_n(t.data(), a, n);
-    else nat_limbs::mul_n(t.data(), a, b, n);
-    near_power_reduce(r.v.data(), t.data(), 2 * n, m.data(), n, near, h.data());
+    near_power_mul(r.v.data(), a, b, m.data(), n, near, t.data(), h.data());
 }
 
 void ModN::from_form(Limb64* out, const E& a) const {
