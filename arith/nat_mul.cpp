@@ -29,22 +29,32 @@ std::size_t digit_arena_top = 0;
 // branch per eight limbs: short taken-branch loops are what slows most when
 // the machine shares its cores. Each limb of a and b is read before its
 // place in r is written, so r may be a or b.
-#define QALDOR_ADDSUB_STEP(op, off) \
-    "mov " off "(%[a]), %[t]\n\t" op " " off "(%[b]), %[t]\n\t" "mov %[t], " off "(%[r])\n\t"
-#define QALDOR_ADDSUB_8_PASSES(op)                                                                  \
+// Entry into an eight-step loop body part-way: jumps to the step j (0..7)
+// whose label is 30 + j, through a table of their offsets (one indirect
+// jump, `notrack` so it stays valid under indirect-branch tracking); t is
+// scratch and j is overwritten. `clear` resets the carry flags the steps
+// start from (clc for one chain, an xor for both CF and OF). The rows of
+// the add/subtract, of Karatsuba's fold and of the product all enter so.
+#define QALDOR_ENTER_STEP8(clear)                                                      \
+    "lea 20f(%%rip), %[t]\n\t"                                                         \
+    "movslq (%[t],%[j],4), %[j]\n\t"                                                   \
+    "add %[t], %[j]\n\t" clear                                                         \
+    "\n\t"                                                                             \
+    "notrack jmp *%[j]\n\t"                                                            \
+    ".p2align 2\n"                                                                     \
+    "20:\n\t"                                                                          \
+    ".long 30f-20b, 31f-20b, 32f-20b, 33f-20b, 34f-20b, 35f-20b, 36f-20b, 37f-20b\n\t" \
+    ".p2align 4\n"
+#define QALDOR_ADDSUB_STEP(op, off)          \
+    "mov " off "(%[a]), %[t]\n\t" op " " off \
+    "(%[b]), %[t]\n\t"                       \
+    "mov %[t], " off "(%[r])\n\t"
+#define QALDOR_ADDSUB_8_PASSES(op) \
     "lea (,%[j],8), %[t]\n\t"                                                                       \
     "sub %[t], %[a]\n\t"                                                                            \
     "sub %[t], %[b]\n\t"                                                                            \
     "sub %[t], %[r]\n\t"                                                                            \
-    "lea 20f(%%rip), %[t]\n\t"                                                                      \
-    "movslq (%[t],%[j],4), %[j]\n\t"                                                                \
-    "add %[t], %[j]\n\t"                                                                            \
-    "clc\n\t"                                                                                       \
-    "notrack jmp *%[j]\n\t"                                                                         \
-    ".p2align 2\n"                                                                                  \
-    "20:\n\t"                                                                                       \
-    ".long 30f-20b, 31f-20b, 32f-20b, 33f-20b, 34f-20b, 35f-20b, 36f-20b, 37f-20b\n\t"              \
-    ".p2align 4\n"                                                                                  \
+    QALDOR_ENTER_STEP8("clc")                                                                       \
     "30:\n\t" QALDOR_ADDSUB_STEP(op, "") "31:\n\t" QALDOR_ADDSUB_STEP(op, "8")                      \
     "32:\n\t" QALDOR_ADDSUB_STEP(op, "16") "33:\n\t" QALDOR_ADDSUB_STEP(op, "24")                   \
     "34:\n\t" QALDOR_ADDSUB_STEP(op, "32") "35:\n\t" QALDOR_ADDSUB_STEP(op, "40")                   \
@@ -55,7 +65,7 @@ std::size_t digit_arena_top = 0;
     "dec %[q]\n\t"                                                                                  \
     "jnz 30b\n\t"                                                                                   \
     "setc %[c]\n\t"
-#define QALDOR_ADDSUB_OPERANDS                                                                   \
+#define QALDOR_ADDSUB_OPERANDS                                                                 \
   : [r] "+r"(r), [a] "+r"(a), [b] "+r"(b), [q] "+r"(q), [j] "+r"(j), [c] "=r"(c), [t] "=&r"(t) \
   :                                                                                              \
   : "cc", "memory"
@@ -334,61 +344,44 @@ void mul_basecase(Limb* r, const Limb* a, int an, const Limb* b, int bn) {
 // limbs and the first pass starts at step j, with the high half it would
 // have carried in cleared. Eight rather than four steps per pass halve the
 // loop's taken branches, which is what a front end shared with another
-// hardware thread runs short of. The entry is chosen by compares whose
-// taken sides all leave CF and OF clear (the chains' start).
-#define QALDOR_ADDMUL_STEP(off, l, ho, hi)            \
-    "mulx " #off "(%[a]), %[" #l "], %[" #ho "]\n\t" \
-    "adcx " #off "(%[r]), %[" #l "]\n\t"             \
-    "adox %[" #hi "], %[" #l "]\n\t"                 \
+// hardware thread runs short of.
+#define QALDOR_ADDMUL_STEP(off, l, ho, hi)   \
+    "mulx " #off "(%[a]), %[" #l "], %[" #ho \
+    "]\n\t"                                  \
+    "adcx " #off "(%[r]), %[" #l             \
+    "]\n\t"                                  \
+    "adox %[" #hi "], %[" #l                 \
+    "]\n\t"                                  \
     "mov %[" #l "], " #off "(%[r])\n"
 Limb addmul_any_adx(Limb* r, const Limb* a, long n, Limb b) {
-    Limb l0, h0, l1, h1, c = 0;
+    Limb l0, h0, l1, h1, t, c = 0;
     long q = (n + 7) / 8, j = (8 - (n & 7)) & 7;
     r -= j;
     a -= j;
     __asm__ volatile(
         "xor %k[h0], %k[h0]\n\t"
         "xor %k[h1], %k[h1]\n\t"
-        "test %[j], %[j]\n\t"
-        "jz 10f\n\t"
-        "cmp $4, %[j]\n\t"
-        "jae 24f\n\t"
-        "cmp $2, %[j]\n\t"
-        "jae 22f\n\t"
-        "cmp $1, %[j]\n\t"
-        "jmp 11f\n"
-        "22:\n\t"
-        "je 12f\n\t"
-        "jmp 13f\n"
-        "24:\n\t"
-        "cmp $6, %[j]\n\t"
-        "jae 26f\n\t"
-        "cmp $4, %[j]\n\t"
-        "je 14f\n\t"
-        "jmp 15f\n"
-        "26:\n\t"
-        "je 16f\n\t"
-        "jmp 17f\n"
-        "10:\n\t" QALDOR_ADDMUL_STEP(0, l0, h0, c)
-        "11:\n\t" QALDOR_ADDMUL_STEP(8, l1, h1, h0)
-        "12:\n\t" QALDOR_ADDMUL_STEP(16, l0, h0, h1)
-        "13:\n\t" QALDOR_ADDMUL_STEP(24, l1, h1, h0)
-        "14:\n\t" QALDOR_ADDMUL_STEP(32, l0, h0, h1)
-        "15:\n\t" QALDOR_ADDMUL_STEP(40, l1, h1, h0)
-        "16:\n\t" QALDOR_ADDMUL_STEP(48, l0, h0, h1)
-        "17:\n\t" QALDOR_ADDMUL_STEP(56, l1, c, h0)
+        QALDOR_ENTER_STEP8("xor %k[t], %k[t]")
+        "30:\n\t" QALDOR_ADDMUL_STEP(0, l0, h0, c)
+        "31:\n\t" QALDOR_ADDMUL_STEP(8, l1, h1, h0)
+        "32:\n\t" QALDOR_ADDMUL_STEP(16, l0, h0, h1)
+        "33:\n\t" QALDOR_ADDMUL_STEP(24, l1, h1, h0)
+        "34:\n\t" QALDOR_ADDMUL_STEP(32, l0, h0, h1)
+        "35:\n\t" QALDOR_ADDMUL_STEP(40, l1, h1, h0)
+        "36:\n\t" QALDOR_ADDMUL_STEP(48, l0, h0, h1)
+        "37:\n\t" QALDOR_ADDMUL_STEP(56, l1, c, h0)
         "lea 64(%[a]), %[a]\n\t"
         "lea 64(%[r]), %[r]\n\t"
         "lea -1(%[q]), %[q]\n\t"
         "jrcxz 19f\n\t"
-        "jmp 10b\n"
+        "jmp 30b\n"
         "19:\n\t"
         "mov $0, %k[l0]\n\t"
         "adcx %[l0], %[c]\n\t"
         "adox %[l0], %[c]\n\t"
         : [r] "+r"(r), [a] "+r"(a), [q] "+c"(q), [c] "+r"(c), [l0] "=&r"(l0), [h0] "=&r"(h0), [l1] "=&r"(l1),
-          [h1] "=&r"(h1)
-        : "d"(b), [j] "r"(j)
+          [h1] "=&r"(h1), [j] "+r"(j), [t] "=&r"(t)
+        : "d"(b)
         : "cc", "memory");
     return c;
 }
@@ -486,26 +479,22 @@ void kara_fold_adx(Limb* r, long l, unsigned char* ct, unsigned char* clo) {
     long q = (l + 7) / 8, j = (8 - l % 8) % 8;
     Limb t;
     unsigned char c, o;
-#define QALDOR_FOLD_STEP(off)                                                                       \
-    "mov " off "(%[p1]), %[t]\n\t"                                                                  \
-    "adcx " off "(%[p2]), %[t]\n\t"                                                                 \
-    "mov %[t], " off "(%[p2])\n\t"                                                                  \
-    "adox " off "(%[p0]), %[t]\n\t"                                                                 \
+#define QALDOR_FOLD_STEP(off) \
+    "mov " off                \
+    "(%[p1]), %[t]\n\t"       \
+    "adcx " off               \
+    "(%[p2]), %[t]\n\t"       \
+    "mov %[t], " off          \
+    "(%[p2])\n\t"             \
+    "adox " off               \
+    "(%[p0]), %[t]\n\t"       \
     "mov %[t], " off "(%[p1])\n\t"
     __asm__ volatile(
         "lea (,%[j],8), %[t]\n\t"
         "sub %[t], %[p0]\n\t"
         "sub %[t], %[p1]\n\t"
         "sub %[t], %[p2]\n\t"
-        "lea 20f(%%rip), %[t]\n\t"
-        "movslq (%[t],%[j],4), %[j]\n\t"
-        "add %[t], %[j]\n\t"
-        "xor %k[t], %k[t]\n\t"  // clears CF and OF
-        "notrack jmp *%[j]\n\t"
-        ".p2align 2\n"
-        "20:\n\t"
-        ".long 30f-20b, 31f-20b, 32f-20b, 33f-20b, 34f-20b, 35f-20b, 36f-20b, 37f-20b\n\t"
-        ".p2align 4\n"
+        QALDOR_ENTER_STEP8("xor %k[t], %k[t]")
         "30:\n\t" QALDOR_FOLD_STEP("") "31:\n\t" QALDOR_FOLD_STEP("8")
         "32:\n\t" QALDOR_FOLD_STEP("16") "33:\n\t" QALDOR_FOLD_STEP("24")
         "34:\n\t" QALDOR_FOLD_STEP("32") "35:\n\t" QALDOR_FOLD_STEP("40")
@@ -524,6 +513,7 @@ void kara_fold_adx(Limb* r, long l, unsigned char* ct, unsigned char* clo) {
         :
         : "cc", "memory");
 #undef QALDOR_FOLD_STEP
+#undef QALDOR_ENTER_STEP8
     *ct = c;
     *clo = o;
 }
